@@ -1,0 +1,101 @@
+// TList: a doubly linked list of shared object references, and its
+// enumerator. A walk steps past an element before handing it out, so the
+// element just handed out may be removed, and elements appended during a
+// walk are visited by that same walk.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime.h"
+
+class TList;
+struct TListNode;  // defined in list.cpp
+
+class TListEnum {
+ public:
+  TListEnum() = default;  // an empty walk
+  bool HasNext();
+  // The next element (skipping any removed since the walk passed them), or null at the end.
+  ObjectRef NextObject();
+
+ private:
+  friend class TList;
+  explicit TListEnum(std::shared_ptr<TListNode> next) : next_(std::move(next)) {}
+  std::shared_ptr<TListNode> next_;
+};
+
+class TList : public Object {
+ public:
+  TList();
+  ~TList() override;
+  TList(const TList&) = delete;
+  TList& operator=(const TList&) = delete;
+
+  void AddLast(ObjectRef obj);
+  // Removes the first element that is this very object; 1 when one was removed.
+  int Remove(const Object* obj);
+  int Remove(const ObjectRef& obj) { return Remove(obj.get()); }
+  void Clear();
+  // 1 when an element is this very object (identity).
+  int Contains(const Object* obj) const;
+  int Contains(const ObjectRef& obj) const { return Contains(obj.get()); }
+  // Number of elements, counted by walking the list.
+  int Count() const;
+  bool IsEmpty() const;
+  TListEnum ObjectEnumerator() const;
+
+  // Typed walk: visits the elements that are a T, in order, passing over
+  // others; same removal/append rules as ObjectEnumerator.
+  //   for (const auto& tile : list->Each<TVOTile>()) ...   // tile is std::shared_ptr<TVOTile>
+  template <class T>
+  class TypedRange;
+  template <class T>
+  TypedRange<T> Each() const;
+
+
+ private:
+  std::shared_ptr<TListNode> head_;  // sentinel
+};
+
+template <class T>
+class TList::TypedRange {
+ public:
+  class iterator {
+   public:
+    iterator() = default;
+    explicit iterator(TListEnum e) : e_(std::move(e)), live_(true) { Advance(); }
+    const std::shared_ptr<T>& operator*() const { return cur_; }
+    iterator& operator++() { Advance(); return *this; }
+    bool operator!=(const iterator&) const { return live_; }
+
+   private:
+    void Advance() {
+      while (e_.HasNext()) {
+        if (auto t = CastObject<T>(e_.NextObject())) { cur_ = std::move(t); return; }
+      }
+      cur_.reset();
+      live_ = false;
+    }
+    TListEnum e_;
+    std::shared_ptr<T> cur_;
+    bool live_ = false;
+  };
+  explicit TypedRange(TListEnum e) : e_(std::move(e)) {}
+  iterator begin() const { return iterator(e_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  TListEnum e_;
+};
+
+template <class T>
+TList::TypedRange<T> TList::Each() const {
+  return TypedRange<T>(ObjectEnumerator());
+}
+
+using TListRef = std::shared_ptr<TList>;
+// A fixed-length array of list references (one tile list per layer). Shared
+// by reference: resizing builds a new array; holders of the old keep it.
+using TListArray = std::vector<TListRef>;
+using TListArrayRef = std::shared_ptr<TListArray>;
