@@ -60,5 +60,9 @@ class TBackend {
 // Installs the backend (once, before ProgramMain); the platform owns it.
 void InstallBackend(std::unique_ptr<TBackend> backend);
 TBackend* CurrentBackend();
+// Starts the platform's modules once, after the backend is installed: the
+// audio device (PlatformMixer) where there is one, the random generator in
+// its fixed start state, the exit steps. No display opens here.
+void StartPlatformModules();
 // Drops the backend and every platform state (tests between cases).
 void ShutdownPlatform();
