@@ -1,0 +1,49 @@
+// A map's dimensions: plain stores.
+#include "level/TVOMapDimensions.h"
+
+namespace {
+// int32 product that wraps instead of overflowing.
+int32_t WrappingProduct(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * b));
+}
+}  // namespace
+
+int32_t TVOMapDimensions::SetTileHeight(int32_t n) {
+  tileheight = n;
+  return 0;
+}
+int32_t TVOMapDimensions::SetTileWidth(int32_t n) {
+  tilewidth = n;
+  return 0;
+}
+int32_t TVOMapDimensions::SetMapHeight(int32_t n) {
+  mapheight = n;
+  return 0;
+}
+int32_t TVOMapDimensions::SetMapWidth(int32_t n) {
+  mapwidth = n;
+  return 0;
+}
+int32_t TVOMapDimensions::SetLayers(int32_t n) {
+  layers = n;
+  return 0;
+}
+int32_t TVOMapDimensions::SetMapName(const std::string& name) {
+  mapname = name;
+  return 0;
+}
+int32_t TVOMapDimensions::SetMapPath(const std::string& path) {
+  mappath = path;
+  return 0;
+}
+
+int32_t TVOMapDimensions::GetTileHeight() const { return tileheight; }
+int32_t TVOMapDimensions::GetTileWidth() const { return tilewidth; }
+int32_t TVOMapDimensions::GetMapHeight() const { return mapheight; }
+int32_t TVOMapDimensions::GetMapWidth() const { return mapwidth; }
+int32_t TVOMapDimensions::GetLayers() const { return layers; }
+std::string TVOMapDimensions::GetMapName() const { return mapname; }
+std::string TVOMapDimensions::GetMapPath() const { return mappath; }
+
+int32_t TVOMapDimensions::GetMapPixelWidth() const { return WrappingProduct(mapwidth, tilewidth); }
+int32_t TVOMapDimensions::GetMapPixelHeight() const { return WrappingProduct(mapheight, tileheight); }

@@ -1,0 +1,169 @@
+// Reader of the "WDF" map file. The whole file is copied into a memory bank
+// first; parsing then reads only the bank, where reads past the end of the
+// data yield zeros, so a cut file reads as if padded with zero bytes.
+#include "level/TWDFReader.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "level/TVOMapDimensions.h"
+#include "level/TVOTile.h"
+#include "level/TVOTileset.h"
+#include "platform/stream.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* kWDFMagic = "WDF";
+constexpr const char* kWDFVersion = "1.0.2";
+constexpr int64_t kTileRecordSize = 23;
+// The copy buffer is as large as the source, within sane bounds: at least one
+// byte (an empty file), at most this much (the copy loops until the end anyway).
+constexpr int64_t kMaxCopyBuffer = int64_t{64} << 20;
+
+// Reads of counted data, with the checks a damaged file needs: no count may
+// promise more records or characters than the whole file holds, so memory
+// stays proportional to the file.
+class TWDFCursor {
+ public:
+  TWDFCursor(TStream& stream, int64_t fileSize) : stream_(stream), fileSize_(fileSize) {}
+
+  std::string ReadText() {
+    const int64_t at = stream_.Pos();
+    const int32_t n = stream_.ReadInt();
+    if (n < 0) {
+      RaiseError("Damaged map file: negative text count " + IntToText(n) + " at byte " + IntToText(at));
+    }
+    CheckFits(n, "text count", at);
+    return stream_.ReadString(n);
+  }
+
+  int32_t ReadRecordCount() {
+    const int64_t at = stream_.Pos();
+    const int32_t n = stream_.ReadInt();
+    CheckFits(n, "record count", at);
+    return n;
+  }
+
+  // One tile record in one transfer; bytes past the end of the data stay 0,
+  // which is what the field-by-field reads would give.
+  void ReadTile(TVOTile& tile) {
+    unsigned char r[kTileRecordSize] = {};
+    int64_t got = 0;
+    while (got < kTileRecordSize) {
+      const int64_t n = stream_.Read(r + got, kTileRecordSize - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    tile.listindex = U16(r + 0);
+    tile.imgvalue = U16(r + 2);
+    tile.imgindex = U16(r + 4);
+    tile.x = I32(r + 6);
+    tile.y = I32(r + 10);
+    tile.w = U16(r + 14);
+    tile.h = U16(r + 16);
+    tile.zorder = r[18];
+    tile.passable = r[19];
+    tile.collectable = r[20];
+    tile.moveable = r[21];
+    tile.destroyable = r[22];
+  }
+
+ private:
+  void CheckFits(int32_t n, const char* what, int64_t at) const {
+    if (n > fileSize_) {
+      RaiseError("Damaged map file: " + std::string(what) + " " + IntToText(n) + " at byte " + IntToText(at) +
+                 " exceeds the file's size of " + IntToText(fileSize_) + " bytes");
+    }
+  }
+  static uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+  static int32_t I32(const unsigned char* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+  }
+
+  TStream& stream_;
+  int64_t fileSize_;
+};
+
+}  // namespace
+
+std::shared_ptr<TRespReadWDF> TWDFReader::ReadWDF(const std::string& path) {
+  // Made before anything that can fail.
+  auto bank = std::make_shared<TBank>();
+  auto resp = std::make_shared<TRespReadWDF>();
+  auto level = std::make_shared<TVOLevel>();
+  int32_t isWDFFormat = 0;
+  int32_t isSameWDFVersion = 0;
+  std::string wdfVersion;
+
+  try {
+    TStreamRef source = OpenInputStream(path);
+    // Tested rather than used: a missing stream is the memory-fault error.
+    if (!source) RaiseError(kMemoryExceptionText);
+
+    std::shared_ptr<TBankStream> bankStream = TBankStream::Create(bank);
+    const int64_t bufferSize = std::clamp<int64_t>(source->Size(), 1, kMaxCopyBuffer);
+    CopyStreamContents(source, bankStream, bufferSize);
+    source->Close();
+    bankStream->Seek(0);
+
+    TStream& in = *bankStream;
+    TWDFCursor cursor(in, bankStream->Size());
+    bool firstPass = true;
+    // The end is looked at only between passes; a pass runs to its end.
+    while (!in.Eof()) {
+      if (firstPass) {
+        firstPass = false;
+        if (CompareText(in.ReadString(3), kWDFMagic) != 0) break;
+        isWDFFormat = 1;
+        wdfVersion = cursor.ReadText();
+        if (CompareText(wdfVersion, kWDFVersion) != 0) break;
+        isSameWDFVersion = 1;
+
+        auto dimensions = std::make_shared<TVOMapDimensions>();
+        dimensions->SetMapName(cursor.ReadText());
+        dimensions->SetMapPath(path);
+        dimensions->SetMapHeight(in.ReadInt());
+        dimensions->SetMapWidth(in.ReadInt());
+        dimensions->SetTileHeight(in.ReadShort());
+        dimensions->SetTileWidth(in.ReadShort());
+        dimensions->SetLayers(in.ReadByte());
+        level->SetMapDimensions(dimensions);
+
+        const int32_t tilesetCount = cursor.ReadRecordCount();
+        for (int32_t i = 1; i <= tilesetCount; ++i) {
+          std::string tilesetPath = cursor.ReadText();
+          const int index = in.ReadShort();
+          const int tileWidth = in.ReadShort();
+          const int tileHeight = in.ReadShort();
+          auto tileset = std::make_shared<TVOTileset>();
+          tileset->SetPath(tilesetPath);
+          tileset->index = index;
+          tileset->SetTileWidth(tileWidth);
+          tileset->SetTileHeight(tileHeight);
+          level->AddTileset(tileset);
+        }
+      }
+
+      const int32_t tileCount = cursor.ReadRecordCount();
+      for (int32_t i = 1; i <= tileCount; ++i) {
+        auto tile = std::make_shared<TVOTile>();
+        cursor.ReadTile(*tile);
+        level->AddTile(tile);
+      }
+    }
+
+    bankStream->Close();
+    resp->SetIsWDFFormat(isWDFFormat);
+    resp->SetIsSameWDFVersion(isSameWDFVersion);
+    resp->SetWDFVersion(wdfVersion);
+    resp->SetVOLevel(level);
+    resp->SetReadError(0);
+  } catch (const std::exception& e) {
+    // Nothing read before the error reaches the record.
+    resp->SetReadError(1);
+    WriteConsoleLine(ConcatText("Error occured in TWDFReader.ReadWDF(): ", e.what()));
+  }
+  return resp;
+}
