@@ -115,7 +115,7 @@ class TMapEngine : public Object {
 
  private:
   // Layer L's tile list, or null when the array has no list there.
-  const TListRef* LayerList(int32_t layer) const;
+  TListRef LayerList(int32_t layer) const;
 };
 
 using TMapEngineRef = std::shared_ptr<TMapEngine>;

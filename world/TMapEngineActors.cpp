@@ -1,0 +1,134 @@
+// Actor side of the engine: avatar, life meter, enemy sheets and the shared
+// list of bugs and spits with its housekeeping and sounds.
+#include "level/TVOTile.h"
+#include "level/TVOTileset.h"
+#include "platform/audio.h"
+#include "shell/GameGlobals.h"
+#include "world/TEnemy.h"
+#include "world/TLifeMeter.h"
+#include "world/TMapEngine.h"
+#include "world/TPlayer.h"
+#include "world/TSpit.h"
+#include "world/TVOEnemyTileset.h"
+
+int32_t TMapEngine::AddLifeMeter(const std::string& path) {
+  objLifeMeter = TLifeMeter::Create(path, 16, 16);
+  return 0;
+}
+
+int32_t TMapEngine::DrawLifeMeter() {
+  if (!objLifeMeter || !objAvatar) return 0;
+  objLifeMeter->Draw(objAvatar->life, objAvatar->maxlife);
+  return 0;
+}
+
+int32_t TMapEngine::AddAvatar(const std::string& path, float x, float y, float w, float h, int32_t first,
+                              int32_t count) {
+  objAvatar = TPlayer::Create(path, x, y, w, h, first, count, 1.0f, 1.0f);
+  return 0;
+}
+
+int32_t TMapEngine::AddAvatarSword(const std::string& path, float cellWidth, float cellHeight, int32_t count) {
+  if (!objAvatar) return 0;
+  objAvatar->AddSword(path, TruncateToInt(cellWidth), TruncateToInt(cellHeight), count);
+  return 0;
+}
+
+int32_t TMapEngine::MoveAvatar() {
+  if (!objAvatar) return 0;
+  objAvatar->Move(objCollisionMap, TruncateToInt(mx), TruncateToInt(my), nullptr, objMapTilesets, blnMoveMapX,
+                  blnMoveMapY, TruncateToInt(intMapSpeedX), TruncateToInt(intMapSpeedY));
+  return 0;
+}
+
+int32_t TMapEngine::DrawAvatar() {
+  if (objAvatar) objAvatar->Draw();
+  return 0;
+}
+
+int32_t TMapEngine::AddEnemyTileset(const std::string& path, int32_t id, int32_t cellWidth, int32_t cellHeight) {
+  objEnemyTilesets->AddLast(TVOEnemyTileset::Create(path, id, cellWidth, cellHeight));
+  return 0;
+}
+
+int32_t TMapEngine::MoveEnemies() {
+  // Bugs and spits aim at the avatar and test its sword: nothing moves before it exists.
+  if (!objAvatar || !objEnemyList) return 0;
+  TListRef tiles = LayerList(0);
+  if (!tiles) tiles = std::make_shared<TList>();
+
+  for (const auto& s : objEnemyList->Each<TSpit>()) {
+    s->Move(GetEnemyTileset(s->intImageIndex), tiles, objAvatar, objMapTilesets, mx, my, vpx, vpy, vpw, vph,
+            intMapSpeedX, intMapSpeedY);
+  }
+
+  const auto bugSheet = GetEnemyTileset(100);
+  for (const auto& e : objEnemyList->Each<TEnemy>()) {
+    if (!(e->life > 0.0f)) {
+      TSound::Play(sndBugDeath);
+      objEnemyList->Remove(e);
+      continue;
+    }
+    e->Move(bugSheet, tiles, objAvatar, objMapTilesets, mx, my, vpx, vpy, static_cast<float>(vpw),
+            static_cast<float>(vph), intMapSpeedX, intMapSpeedY);
+    if (e->blnSpit == 1) {
+      objEnemyList->AddLast(TSpit::Create(150, e->x, e->y, e->intMapPosX, e->intMapPosY, e->rotation,
+                                          static_cast<float>(e->spitspeed), e->spitdamage, e->spitlife));
+      TSound::Play(sndSpit);
+      e->blnSpit = 0;
+    }
+    EnemyX = TruncateToInt(e->x);
+    EnemyY = TruncateToInt(e->y);
+    EnemyMapX = TruncateToInt(e->intMapPosX);
+    EnemyMapY = TruncateToInt(e->intMapPosY);
+  }
+  return 0;
+}
+
+int32_t TMapEngine::DrawEnemies() {
+  if (!objEnemyList) return 0;
+  for (const auto& s : objEnemyList->Each<TSpit>()) {
+    if (s->blnRemove == 1) {
+      objEnemyList->Remove(s);
+    } else if (s->blnDraw == 1) {
+      s->Draw(GetEnemyTileset(s->intImageIndex));
+    }
+  }
+  const auto bugSheet = GetEnemyTileset(100);
+  for (const auto& e : objEnemyList->Each<TEnemy>()) e->Draw(bugSheet);
+  return 0;
+}
+
+int32_t TMapEngine::AddBugEnemy(int32_t firstFrame, int32_t lastFrame, int32_t frameDelay, float x, float y,
+                                float speed, float spitDamage, float spitSpeed, int32_t spitLife, int32_t spitDelay) {
+  auto e = std::make_shared<TEnemy>();
+  e->intImageIndex = 100;
+  e->StillFrame = firstFrame;
+  e->CurAnimFrame = firstFrame;
+  e->StartAnimFrame = firstFrame + 1;
+  e->TotalAnimFrames = lastFrame - firstFrame + 1;
+  e->SetFrameDelayDefault(frameDelay);
+  e->intMapPosX = x;
+  e->intMapPosY = y;
+  e->lastx = TruncateToInt(x);
+  e->lasty = TruncateToInt(y);
+  // The spawn point a second time: the bug first shows at twice it.
+  e->x = x;
+  e->y = y;
+  e->speed = speed;
+  e->spitdamage = spitDamage;
+  e->spitspeed = TruncateToInt(spitSpeed);
+  e->spitlife = spitLife;
+  e->spitdelayinterval = spitDelay * 1000;
+  objEnemyList->AddLast(e);
+  return 0;
+}
+
+std::shared_ptr<TVOEnemyTileset> TMapEngine::GetEnemyTileset(int32_t id) {
+  if (!objEnemyTilesets) return nullptr;
+  for (const auto& sheet : objEnemyTilesets->Each<TVOEnemyTileset>()) {
+    if (sheet->index == id) return sheet;
+  }
+  // No sheet carries the id: the actor gets none rather than some other sheet.
+  return nullptr;
+}
