@@ -1,7 +1,9 @@
 // TList: a doubly linked list of shared object references, and its
 // enumerator. A walk steps past an element before handing it out, so the
 // element just handed out may be removed, and elements appended during a
-// walk are visited by that same walk.
+// walk are visited by that same walk. Removing any other element, or
+// clearing the list, during a walk is safe too: removed elements are never
+// handed out.
 #pragma once
 
 #include <memory>
@@ -21,8 +23,10 @@ class TListEnum {
 
  private:
   friend class TList;
-  explicit TListEnum(std::shared_ptr<TListNode> next) : next_(std::move(next)) {}
-  std::shared_ptr<TListNode> next_;
+  explicit TListEnum(std::shared_ptr<TListNode> cursor) : cursor_(std::move(cursor)) {}
+  // The node last handed out (the list's sentinel before the first); the
+  // next element is found from it when asked, so appends are seen.
+  std::shared_ptr<TListNode> cursor_;
 };
 
 class TList : public Object {

@@ -1,0 +1,102 @@
+// TList and TListEnum. Live nodes are chained forward by shared references
+// (backward by plain pointers); a removed node keeps a shared reference to
+// the node that preceded it, so a walk that stands on it finds its way back
+// to the live chain and carries on with whatever follows there now.
+#include "platform/list.h"
+
+struct TListNode {
+  ObjectRef value;
+  std::shared_ptr<TListNode> next;  // live nodes only
+  TListNode* prev = nullptr;        // live nodes only; the sentinel's is the tail
+  std::shared_ptr<TListNode> back;  // removed nodes: the predecessor at removal
+  bool removed = false;
+};
+
+bool TListEnum::HasNext() {
+  if (!cursor_) return false;
+  // Standing on a removed node: step back to the live node it followed.
+  while (cursor_->removed && cursor_->back) cursor_ = std::shared_ptr<TListNode>(cursor_->back);
+  if (cursor_->removed) {  // the list itself is gone
+    cursor_.reset();
+    return false;
+  }
+  return cursor_->next != nullptr;
+}
+
+ObjectRef TListEnum::NextObject() {
+  if (!HasNext()) return nullptr;
+  cursor_ = cursor_->next;
+  return cursor_->value;
+}
+
+TList::TList() : head_(std::make_shared<TListNode>()) { head_->prev = head_.get(); }
+
+TList::~TList() {
+  Clear();
+  // A walk still standing on the sentinel must end.
+  head_->removed = true;
+}
+
+void TList::AddLast(ObjectRef obj) {
+  auto node = std::make_shared<TListNode>();
+  node->value = std::move(obj);
+  TListNode* tail = head_->prev;
+  node->prev = tail;
+  head_->prev = node.get();
+  tail->next = std::move(node);
+}
+
+int TList::Remove(const Object* obj) {
+  std::shared_ptr<TListNode> before = head_;
+  while (before->next) {
+    std::shared_ptr<TListNode> node = before->next;
+    if (node->value.get() == obj) {
+      before->next = node->next;
+      if (node->next) {
+        node->next->prev = before.get();
+      } else {
+        head_->prev = before.get();
+      }
+      node->next.reset();
+      node->prev = nullptr;
+      node->value.reset();
+      node->removed = true;
+      node->back = std::move(before);
+      return 1;
+    }
+    before = std::move(node);
+  }
+  return 0;
+}
+
+void TList::Clear() {
+  // Unlink one node at a time: dropping the chain whole would recurse once
+  // per element.
+  std::shared_ptr<TListNode> node = std::move(head_->next);
+  head_->prev = head_.get();
+  while (node) {
+    std::shared_ptr<TListNode> next = std::move(node->next);
+    node->prev = nullptr;
+    node->value.reset();
+    node->removed = true;
+    node->back = head_;
+    node = std::move(next);
+  }
+}
+
+int TList::Contains(const Object* obj) const {
+  for (const TListNode* node = head_->next.get(); node; node = node->next.get()) {
+    if (node->value.get() == obj) return 1;
+  }
+  return 0;
+}
+
+int TList::Count() const {
+  int count = 0;
+  for (const TListNode* node = head_->next.get(); node; node = node->next.get()) ++count;
+  return count;
+}
+
+bool TList::IsEmpty() const { return head_->next == nullptr; }
+
+TListEnum TList::ObjectEnumerator() const { return TListEnum(head_); }
