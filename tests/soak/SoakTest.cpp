@@ -1,0 +1,200 @@
+// A long soak of the whole game on the test backend: the real start-up and
+// set-up (embedded assets, the five sounds, the map, the world's set-up calls
+// in the game body's order, six black bugs), then 200,000 frames of the main
+// loop's body at an exact 60 Hz cadence with random input from a fixed seed
+// (arrows, both Ctrl keys, Space, Left Alt). Nothing may go wrong, and memory
+// at the end must be within 1 MB of what it was at frame 10,000.
+//
+// Memory is read two ways. The plain build checks resident memory
+// (/proc/self/statm). Under AddressSanitizer resident memory also holds the
+// allocator's quarantine of freed blocks, which fills up on its own for a
+// long while, so the sanitized build checks the sanitizer's count of bytes
+// still allocated instead: it excludes the quarantine yet sees every live
+// block, so a leak shows exactly; resident memory is printed for reference.
+// The quarantine stays on, so use-after-free in those 200,000 frames is
+// still caught.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "assets/EmbeddedAssets.h"
+#include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/stream.h"
+#include "platform/system.h"
+#include "platform/test_backend.h"
+#include "shell/GameGlobals.h"
+#include "shell/TDelta.h"
+#include "world/TWorldMap.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_SOAK_ASAN 1
+#endif
+#endif
+#ifdef VELMORA_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+constexpr int kFrames = 200000;
+constexpr int kBaselineFrame = 10000;
+constexpr int64_t kAllowedGrowthBytes = 1 << 20;
+
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The measure that the check uses (see the file's header).
+int64_t MeasuredBytes() {
+#ifdef VELMORA_SOAK_ASAN
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return ResidentBytes();
+#endif
+}
+
+// Keys held and released at random: each frame one key in 24 changes state,
+// so walks, runs, swings and probes last a fraction of a second to a few
+// seconds and overlap in every combination, diagonals included.
+class RandomPlayer {
+ public:
+  explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
+
+  void Step(TTestBackend& tb) {
+    if (rng_() % 24 != 0) return;
+    const size_t k = rng_() % kKeys.size();
+    down_[k] = !down_[k];
+    tb.SetKey(kKeys[k], down_[k]);
+  }
+
+ private:
+  static constexpr std::array<int, 8> kKeys = {vk::kLeft,      vk::kUp,        vk::kRight, vk::kDown,
+                                               vk::kLeftCtrl,  vk::kRightCtrl, vk::kSpace, vk::kLeftAlt};
+  std::mt19937 rng_;
+  std::array<bool, 8> down_{};
+};
+
+class SoakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tb = InstallTestBackend();
+    SetEndProgramThrows(true);
+    ClearEmbeddedFiles();
+    ResetGameGlobals();
+    TDelta::Reset();
+    tb->clock = 100000;
+    tb->cadenceHertz = 60;
+    tb->recordCalls = false;
+  }
+  void TearDown() override {
+    ResetGameGlobals();
+    ClearEmbeddedFiles();
+    ShutdownPlatform();
+  }
+
+  // What the program's start-up and the game body do before the first frame.
+  void StartGame() {
+    for (int i = 0; i < kEmbeddedAssetCount; ++i) {
+      ASSERT_EQ(RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size), 1)
+          << kEmbeddedAssets[i].name;
+    }
+    StartPlatformModules();
+    SelectGraphicsDriver(OpenGL2DDriver(), 2);
+    sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
+    sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
+    sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
+    sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
+    sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
+    ASSERT_TRUE(sndPoof && sndBugDeath && sndSpit && sndSwordSwish && sndBackground);
+    objWorld = std::make_shared<TWorldMap>();
+    ApplicationTitle = "Velmora";
+
+    OpenGraphicsMode(intScreenWidth, intScreenHeight, 0, 60, 0);
+    intScreenCenterX = intScreenWidth / 2;
+    intScreenCenterY = intScreenHeight / 2;
+    blnRunning = objWorld->LoadMap("incbin::maps/dovi.wdf", intScreenWidth, intScreenHeight, 0, 0);
+    ASSERT_EQ(blnRunning, 1);
+    TSound::Play(sndBackground);
+    objWorld->AddLifeMeter("incbin::graphics/life_meter.png");
+    objWorld->SetTilesetImage(0, "incbin::graphics/dovi.png");
+    objWorld->AddAvatar("incbin::graphics/avatar.png", static_cast<float>(intScreenCenterX),
+                        static_cast<float>(intScreenCenterY), 32.0f, 32.0f, 0, 32);
+    objWorld->AddAvatarSword("incbin::graphics/sword.png", 32.0f, 32.0f, 8);
+    objWorld->AddEnemyTileset("incbin::graphics/baddies.png", 100, 32, 32);
+    objWorld->AddEnemyTileset("incbin::graphics/bug_spit.png", 150, 16, 16);
+    objWorld->AddBlackBug(200.0f, 300.0f);
+    objWorld->AddBlackBug(100.0f, -300.0f);
+    objWorld->AddBlackBug(-100.0f, -500.0f);
+    objWorld->AddBlackBug(900.0f, -300.0f);
+    objWorld->AddBlackBug(800.0f, -100.0f);
+    objWorld->AddBlackBug(950.0f, -350.0f);
+    HidePointer();
+    TDelta::Start();
+  }
+
+  // One pass of the main loop.
+  static void Frame() {
+    TDelta::Update();
+    SetBlendMode(3);
+    if (TakeKeyPresses(vk::kEscape) != 0) blnRunning = 0;
+    objWorld->Render();
+    DrawTextAt(ConcatText("FPS: ", IntToText(TDelta::FPS())), 100.0f, 10.0f);
+    PresentFrame(1);
+    ClearScreen();
+  }
+
+  TTestBackend* tb = nullptr;
+};
+
+TEST_F(SoakTest, TwoHundredThousandFramesOfRandomPlayKeepMemoryFlat) {
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  RandomPlayer player(20240613u);
+
+  int64_t baseline = 0, baselineResident = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    player.Step(*tb);
+    Frame();
+    ASSERT_EQ(blnRunning, 1) << "the game stopped at frame " << frame;
+    // The test backend's list of sounds played is the test's record, not the
+    // game's memory.
+    tb->soundsPlayed.clear();
+    if (frame == kBaselineFrame) {
+      baseline = MeasuredBytes();
+      baselineResident = ResidentBytes();
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t end = MeasuredBytes();
+  const int64_t endResident = ResidentBytes();
+  ShowPointer();
+
+  std::printf("soak: %d frames in %.1f s (%.1f us a frame); resident %.2f MB at frame %d, %.2f MB at the end",
+              kFrames, seconds, seconds * 1e6 / kFrames, baselineResident / 1048576.0, kBaselineFrame,
+              endResident / 1048576.0);
+#ifdef VELMORA_SOAK_ASAN
+  std::printf("; heap in use %.2f MB and %.2f MB", baseline / 1048576.0, end / 1048576.0);
+#endif
+  std::printf("\n");
+  EXPECT_LE(end - baseline, kAllowedGrowthBytes) << "memory grew from " << baseline << " to " << end << " bytes";
+  EXPECT_GE(end - baseline, -kAllowedGrowthBytes) << "memory shrank from " << baseline << " to " << end << " bytes";
+}
+
+}  // namespace
