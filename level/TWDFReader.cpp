@@ -147,10 +147,15 @@ std::shared_ptr<TRespReadWDF> TWDFReader::ReadWDF(const std::string& path) {
       }
 
       const int32_t tileCount = cursor.ReadRecordCount();
-      for (int32_t i = 1; i <= tileCount; ++i) {
-        auto tile = std::make_shared<TVOTile>();
-        cursor.ReadTile(*tile);
-        level->AddTile(tile);
+      if (tileCount > 0) {
+        // The group's tiles are made in one block, each shared on its own
+        // through the block: one allocation per group instead of per tile.
+        auto block = std::make_shared<TVOTile[]>(static_cast<size_t>(tileCount));
+        for (int32_t i = 0; i < tileCount; ++i) {
+          TVOTile& tile = block[static_cast<size_t>(i)];
+          cursor.ReadTile(tile);
+          level->AddTile(TVOTileRef(block, &tile));
+        }
       }
     }
 
