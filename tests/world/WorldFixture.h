@@ -1,0 +1,247 @@
+// Shared set-up for the engine and world tests: a fresh test backend with an
+// open 640x480 display, fresh game globals with the screen centre set, and
+// small builders for tiles, sheets, sounds and map files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "level/TVOTile.h"
+#include "level/TVOTileset.h"
+#include "platform/audio.h"
+#include "platform/graphics.h"
+#include "platform/image.h"
+#include "platform/input.h"
+#include "platform/list.h"
+#include "platform/stream.h"
+#include "platform/system.h"
+#include "platform/test_backend.h"
+#include "shell/GameGlobals.h"
+#include "shell/TDelta.h"
+#include "world/TEnemy.h"
+#include "world/TLifeMeter.h"
+#include "world/TMapEngine.h"
+#include "world/TPlayer.h"
+#include "world/TSpit.h"
+#include "world/TSword.h"
+#include "world/TVOEnemyTileset.h"
+#include "world/TWorldMap.h"
+
+namespace worldtest {
+
+// A picture of cols x rows cells, every pixel white with the given alpha, cut
+// into its cells. The handle stays at the top-left unless asked otherwise.
+inline TImageRef SolidSheet(int cellW, int cellH, int cols, int rows, uint8_t alpha = 255, bool centred = false) {
+  const int w = cellW * cols, h = cellH * rows;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = alpha;
+  TImageRef picture = MakeImageFromRGBA(w, h, std::move(rgba));
+  TImageRef sheet = CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
+  if (centred) CenterImageHandle(sheet);
+  return sheet;
+}
+
+inline TVOTileRef Tile(int x, int y, int w = 32, int h = 32, uint16_t listindex = 0, uint16_t imgindex = 0,
+                       uint8_t passable = 1) {
+  auto t = std::make_shared<TVOTile>();
+  t->x = x;
+  t->y = y;
+  t->w = static_cast<uint16_t>(w);
+  t->h = static_cast<uint16_t>(h);
+  t->listindex = listindex;
+  t->imgindex = imgindex;
+  t->passable = passable;
+  t->zorder = 0;
+  return t;
+}
+
+inline TVOTilesetRef Tileset(int index, const TImageRef& image) {
+  auto ts = std::make_shared<TVOTileset>();
+  ts->index = index;
+  ts->image = image;
+  ts->tilewidth = 32;
+  ts->tileheight = 32;
+  ts->tilecount = image ? image->FrameCount() : 0;
+  return ts;
+}
+
+// An enemy sheet made in memory (handle at the cell centre, as loaded ones have).
+inline TVOEnemyTilesetRef EnemySheet(int id, int cell, int frames) {
+  auto sheet = std::make_shared<TVOEnemyTileset>();
+  sheet->index = id;
+  sheet->image = SolidSheet(cell, cell, frames, 1, 255, true);
+  sheet->tilewidth = cell;
+  sheet->tileheight = cell;
+  sheet->tilecount = frames;
+  sheet->intCenterX = cell / 2;
+  sheet->intCenterY = cell / 2;
+  return sheet;
+}
+
+inline std::vector<TRecordedCall> ImageCalls(const TTestBackend& tb) {
+  std::vector<TRecordedCall> out;
+  for (const auto& c : tb.calls)
+    if (c.kind == TRecordedCall::kImage) out.push_back(c);
+  return out;
+}
+
+inline std::vector<TRecordedCall> ImageCallsOf(const TTestBackend& tb, const TImageRef& image) {
+  std::vector<TRecordedCall> out;
+  for (const auto& c : tb.calls)
+    if (c.kind == TRecordedCall::kImage && c.image == image.get()) out.push_back(c);
+  return out;
+}
+
+inline std::vector<std::string> Texts(const TTestBackend& tb) {
+  std::vector<std::string> out;
+  for (const auto& c : tb.calls)
+    if (c.kind == TRecordedCall::kText) out.push_back(c.text);
+  return out;
+}
+
+inline int CountSounds(const TTestBackend& tb, const TSoundRef& sound) {
+  int n = 0;
+  if (!sound) return 0;
+  for (const auto& s : tb.soundsPlayed)
+    if (s == sound->name) ++n;
+  return n;
+}
+
+inline std::vector<TVOTileRef> TilesOf(const TListRef& list) {
+  std::vector<TVOTileRef> out;
+  if (list)
+    for (const auto& t : list->Each<TVOTile>()) out.push_back(t);
+  return out;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> ElementsOf(const TListRef& list) {
+  std::vector<std::shared_ptr<T>> out;
+  if (list)
+    for (const auto& e : list->Each<T>()) out.push_back(e);
+  return out;
+}
+
+// Little-endian byte builder for map files and sounds.
+struct Bytes {
+  std::vector<unsigned char> data;
+  Bytes& U8(unsigned v) { data.push_back(static_cast<unsigned char>(v)); return *this; }
+  Bytes& U16(unsigned v) { U8(v & 0xFF); return U8((v >> 8) & 0xFF); }
+  Bytes& I32(int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) U8((u >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  Bytes& Raw(const std::string& s) { data.insert(data.end(), s.begin(), s.end()); return *this; }
+  Bytes& Text(const std::string& s) { I32(static_cast<int32_t>(s.size())); return Raw(s); }
+};
+
+struct MapTile {
+  uint16_t listindex, value, frame;
+  int32_t x, y;
+  uint16_t w, h;
+  uint8_t layer, passable;
+};
+
+// A map file: identification, header, one tileset per index given, one tile group.
+inline Bytes MapFile(int width, int height, int layers, const std::vector<int>& tilesetIndexes,
+                     const std::vector<MapTile>& tiles, const std::string& magic = "WDF",
+                     const std::string& version = "1.0.2") {
+  Bytes b;
+  b.Raw(magic).Text(version).Text("Test Map").I32(height).I32(width).U16(32).U16(32).U8(layers);
+  b.I32(static_cast<int32_t>(tilesetIndexes.size()));
+  for (int index : tilesetIndexes) b.Text("").U16(index).U16(32).U16(32);
+  b.I32(static_cast<int32_t>(tiles.size()));
+  for (const auto& t : tiles) {
+    b.U16(t.listindex).U16(t.value).U16(t.frame).I32(t.x).I32(t.y).U16(t.w).U16(t.h);
+    b.U8(t.layer).U8(t.passable).U8(0).U8(0).U8(0);
+  }
+  return b;
+}
+
+// A tiny 8-bit mono PCM sound.
+inline Bytes WavFile() {
+  const int samples = 64;
+  Bytes b;
+  b.Raw("RIFF").I32(36 + samples).Raw("WAVE").Raw("fmt ").I32(16).U16(1).U16(1).I32(8000).I32(8000).U16(1).U16(8);
+  b.Raw("data").I32(samples);
+  for (int i = 0; i < samples; ++i) b.U8(128 + (i % 2 ? 20 : -20));
+  return b;
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  TTestBackend* tb = nullptr;
+
+  void SetUp() override {
+    tb = InstallTestBackend();
+    ClearEmbeddedFiles();
+    InputReset();
+    ResetRandomGenerator();
+    ResetGameGlobals();
+    TDelta::Reset();
+    intScreenCenterX = intScreenWidth / 2;
+    intScreenCenterY = intScreenHeight / 2;
+    tb->clock = 0;
+    OpenGraphicsMode(intScreenWidth, intScreenHeight, 0, 60, 0);
+    tb->ClearRecord();
+  }
+
+  void TearDown() override {
+    ResetGameGlobals();
+    ClearEmbeddedFiles();
+  }
+
+  // Registers bytes under a name for the rest of the test; returns the "incbin::" path.
+  std::string Embed(const std::string& name, Bytes bytes) {
+    files_.push_back(std::move(bytes.data));
+    const auto& d = files_.back();
+    RegisterEmbeddedFile(name, d.data(), d.size());
+    return "incbin::" + name;
+  }
+
+  // The five game sounds, made from small sounds of our own.
+  void LoadTestSounds() {
+    sndPoof = TSound::Load(Embed("t/poof.wav", WavFile()), 0);
+    sndBugDeath = TSound::Load(Embed("t/bugdeath.wav", WavFile()), 0);
+    sndSpit = TSound::Load(Embed("t/spit.wav", WavFile()), 0);
+    sndSwordSwish = TSound::Load(Embed("t/swordswish.wav", WavFile()), 0);
+  }
+
+  // An engine over a 200x150 map with a 640x480 viewport, `layers` empty
+  // layers and tileset 0 with a 32x32 sheet of four frames.
+  TMapEngineRef MakeEngine(int layers = 2) {
+    auto e = std::make_shared<TMapEngine>();
+    e->SetSize(200, 150);
+    e->SetViewportSize(0.0f, 0.0f, 640, 480);
+    e->SetLayerCount(layers);
+    tileSheet = SolidSheet(32, 32, 4, 1);
+    e->AddMapTileset(Tileset(0, tileSheet));
+    return e;
+  }
+
+  // An avatar made the engine's way (its sheet path need not load), with a sword.
+  static TPlayerRef MakeAvatar(TMapEngine& e, float x = 320.0f, float y = 240.0f) {
+    e.AddAvatar("incbin::none/avatar.png", x, y, 32.0f, 32.0f, 0, 32);
+    e.AddAvatarSword("incbin::none/sword.png", 32.0f, 32.0f, 8);
+    return e.objAvatar;
+  }
+
+  static TEnemyRef LastBug(const TMapEngine& e) {
+    auto bugs = ElementsOf<TEnemy>(e.objEnemyList);
+    return bugs.empty() ? nullptr : bugs.back();
+  }
+
+  TImageRef tileSheet;
+
+ private:
+  std::deque<std::vector<unsigned char>> files_;
+};
+
+}  // namespace worldtest
