@@ -1,0 +1,161 @@
+// Shared fixture of the actor tests: a fresh test backend on a manual clock,
+// the game's globals with the screen centre set, a fixed frame time, named
+// sounds so that plays can be counted, and small pictures made in memory
+// (as images, or registered as PNG files under "incbin::" names).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "level/TVOTile.h"
+#include "platform/audio.h"
+#include "platform/graphics.h"
+#include "platform/image.h"
+#include "platform/input.h"
+#include "platform/list.h"
+#include "platform/stream.h"
+#include "platform/system.h"
+#include "platform/test_backend.h"
+#include "shell/GameGlobals.h"
+#include "shell/TDelta.h"
+
+namespace actor_test {
+
+// RGBA picture of cols x rows cells; every pixel of cell n has red n + 1 and
+// the given alpha, so a drawn or cut cell can be told apart.
+inline std::vector<uint8_t> CellPicture(int cols, int rows, int cellW, int cellH, uint8_t alpha = 255) {
+  const int width = cols * cellW, height = rows * cellH;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  for (int py = 0; py < height; ++py) {
+    for (int px = 0; px < width; ++px) {
+      const int cell = (py / cellH) * cols + (px / cellW);
+      uint8_t* p = &rgba[(static_cast<size_t>(py) * width + px) * 4];
+      p[0] = static_cast<uint8_t>(cell + 1);
+      p[1] = 0;
+      p[2] = 0;
+      p[3] = alpha;
+    }
+  }
+  return rgba;
+}
+
+// A sheet of solid cells, cut in memory.
+inline TImageRef SolidSheet(int cols, int rows, int cellW, int cellH) {
+  TImageRef picture = MakeImageFromRGBA(cols * cellW, rows * cellH, CellPicture(cols, rows, cellW, cellH));
+  return CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
+}
+
+// Registers a PNG of the given RGBA picture and returns its "incbin::" path.
+// The bytes live until the end of the run, as the registry asks.
+inline std::string RegisterPNG(int width, int height, const std::vector<uint8_t>& rgba) {
+  static std::deque<std::vector<unsigned char>> files;
+  static int counter = 0;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return "";
+  std::vector<unsigned char> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) return "";
+  bytes.resize(size);
+  files.push_back(std::move(bytes));
+  const std::string name = "test/actor_picture_" + std::to_string(counter++) + ".png";
+  RegisterEmbeddedFile(name, files.back().data(), files.back().size());
+  return "incbin::" + name;
+}
+
+inline std::string RegisterCellPNG(int cols, int rows, int cellW, int cellH) {
+  return RegisterPNG(cols * cellW, rows * cellH, CellPicture(cols, rows, cellW, cellH));
+}
+
+inline TVOTileRef MakeTile(int32_t x, int32_t y, uint16_t w = 32, uint16_t h = 32, uint8_t passable = 0,
+                           uint16_t imgvalue = 0) {
+  auto tile = std::make_shared<TVOTile>();
+  tile->x = x;
+  tile->y = y;
+  tile->w = w;
+  tile->h = h;
+  tile->passable = passable;
+  tile->imgvalue = imgvalue;
+  tile->zorder = 0;
+  return tile;
+}
+
+inline TListRef ListOf(std::initializer_list<ObjectRef> items) {
+  auto list = std::make_shared<TList>();
+  for (const auto& item : items) list->AddLast(item);
+  return list;
+}
+
+inline TSoundRef NamedSound(const std::string& name) {
+  auto sound = std::make_shared<TSound>();
+  sound->name = name;
+  return sound;
+}
+
+}  // namespace actor_test
+
+class ActorFixture : public ::testing::Test {
+ protected:
+  static constexpr double kFrame60 = 1.0 / 60.0;
+
+  void SetUp() override {
+    tb = InstallTestBackend();
+    ResetGameGlobals();
+    TDelta::Reset();
+    ResetRandomGenerator();
+    intScreenCenterX = 320;
+    intScreenCenterY = 240;
+    TDelta::dblDeltaTime = kFrame60;
+    sndPoof = actor_test::NamedSound("poof");
+    sndBugDeath = actor_test::NamedSound("bugdeath");
+    sndSpit = actor_test::NamedSound("spit");
+    sndSwordSwish = actor_test::NamedSound("swordswish");
+    tb->clock = 0;
+  }
+
+  void TearDown() override {
+    ResetGameGlobals();
+    TDelta::Reset();
+  }
+
+  int Plays(const std::string& name) const {
+    int n = 0;
+    for (const auto& s : tb->soundsPlayed) n += (s == name) ? 1 : 0;
+    return n;
+  }
+
+  std::vector<TRecordedCall> ImageCalls() const {
+    std::vector<TRecordedCall> out;
+    for (const auto& c : tb->calls) {
+      if (c.kind == TRecordedCall::kImage) out.push_back(c);
+    }
+    return out;
+  }
+
+  std::vector<TRecordedCall> TextCalls() const {
+    std::vector<TRecordedCall> out;
+    for (const auto& c : tb->calls) {
+      if (c.kind == TRecordedCall::kText) out.push_back(c);
+    }
+    return out;
+  }
+
+  void ReleaseAllKeys() {
+    for (int key : {vk::kUp, vk::kDown, vk::kLeft, vk::kRight, vk::kSpace, vk::kLeftCtrl, vk::kRightCtrl,
+                    vk::kLeftAlt}) {
+      tb->SetKey(key, false);
+    }
+  }
+
+  TTestBackend* tb = nullptr;
+};
