@@ -2,8 +2,6 @@
 // maps (the reader's edge cases), PNG pictures of every colour type, depth
 // and interlacing, WAV files of every sample format, and tiny Ogg Vorbis
 // files encoded here. Usage: make_seeds OUTDIR (makes OUTDIR/wdf, /png, /sound).
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "tests/robust/FileBuilders.h"
+#include "tests/robust/OggBuilder.h"
 
 namespace fs = std::filesystem;
 using robust::ByteWriter;
@@ -117,64 +116,6 @@ void PngSeeds(const fs::path& dir) {
   Write(dir / "one_pixel.png", robust::PngFile(1, 1));
 }
 
-Bytes EncodeOgg(int channels, long rate, int frames) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
-    std::fprintf(stderr, "make_seeds: vorbis encoder refused %d channels at %ld Hz\n", channels, rate);
-    std::exit(1);
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
-  Bytes out;
-  auto append = [&out](const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  ogg_packet header, comment, code;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comment);
-  ogg_stream_packetin(&os, &code);
-  ogg_page page;
-  while (ogg_stream_flush(&os, &page) != 0) append(page);
-
-  float** buffer = vorbis_analysis_buffer(&vd, frames);
-  for (int i = 0; i < frames; ++i) {
-    for (int c = 0; c < channels; ++c) {
-      buffer[c][i] = 0.4f * static_cast<float>(std::sin(0.05 * i * (c + 1)));
-    }
-  }
-  vorbis_analysis_wrote(&vd, frames);
-  vorbis_analysis_wrote(&vd, 0);
-  ogg_packet packet;
-  bool done = false;
-  while (!done && vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-      ogg_stream_packetin(&os, &packet);
-      while (!done && ogg_stream_pageout(&os, &page) != 0) {
-        append(page);
-        if (ogg_page_eos(&page)) done = true;
-      }
-    }
-  }
-  while (ogg_stream_flush(&os, &page) != 0) append(page);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
-
 void SoundSeeds(const fs::path& dir) {
   struct Format { int channels; uint32_t rate; int bits; };
   const Format formats[] = {{1, 22050, 8}, {2, 8000, 8}, {1, 44100, 16}, {2, 44100, 16}, {2, 11025, 16}};
@@ -199,8 +140,8 @@ void SoundSeeds(const fs::path& dir) {
     w.fmtSize = 18;
     Write(dir / "fmt18.wav", robust::WavFile(w, robust::WavSamples(w, 64)));
   }
-  Write(dir / "mono_8000.ogg", EncodeOgg(1, 8000, 2000));
-  Write(dir / "stereo_44100.ogg", EncodeOgg(2, 44100, 4000));
+  Write(dir / "mono_8000.ogg", robust::OggFile(1, 8000, 2000));
+  Write(dir / "stereo_44100.ogg", robust::OggFile(2, 44100, 4000));
 }
 
 }  // namespace
