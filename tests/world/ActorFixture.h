@@ -121,6 +121,9 @@ class ActorFixture : public ::testing::Test {
     sndSpit = actor_test::NamedSound("spit");
     sndSwordSwish = actor_test::NamedSound("swordswish");
     tb->clock = 0;
+    // Drawing goes to the backend only while a display is open.
+    display = OpenGraphicsMode(640, 480, 0, 60, 0);
+    tb->ClearRecord();
   }
 
   void TearDown() override {
@@ -158,4 +161,5 @@ class ActorFixture : public ::testing::Test {
   }
 
   TTestBackend* tb = nullptr;
+  TGraphicsRef display;
 };
