@@ -13,10 +13,12 @@ build=build/fuzz
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 names=(wdf png sound)
+echo "== fuzzers (${seconds} s each)"
 
+mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+  -DVELMORA_SANITIZE=ON -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
 targets=(fuzz_seeds)
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
 # The real assets come from the same build's generators.
@@ -43,7 +45,9 @@ for n in "${names[@]}"; do
   fi
 done
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0
+# A smaller quarantine than the default 256 MB keeps the freed blocks that
+# ASan holds back from counting against the 512 MB limit.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 declare -A pid
 for n in "${names[@]}"; do
@@ -64,7 +68,7 @@ for n in "${names[@]}"; do
     status=1
   fi
   log="$build/fuzz_$n.log"
-  done_line=$(grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1 || true)
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true)
   execs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
   rss=$(grep -E '^stat::peak_rss_mb' "$log" | awk '{print $2}' || true)
   echo "fuzz_$n: $result; ${execs:-?} runs in ${seconds}s, peak RSS ${rss:-?} MB; ${done_line:-no final line}"

@@ -19,4 +19,5 @@ echo "== tests (plain build)"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600 || status=1
 echo "== tests (sanitized build)"
 ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 900 || status=1
+bash scripts/fuzz.sh || status=1
 exit $status

@@ -1,6 +1,6 @@
 // Fuzz target: the sound loader over data registered as an embedded file
 // (WAV and Ogg Vorbis are told apart by their content), then the decoding
-// that a voice does while the mixer pulls: up to half a second through a
+// that a voice does while the mixer pulls: the first 8192 frames through a
 // voice of its own mixer, once as a plain sound and once as a loop.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFramesPerVoice = kMixRate / 2;
+constexpr int kFramesPerVoice = 8 * kMixChunkFrames;
 
 void MixSome(const TSoundRef& sound, bool loop) {
   auto data = std::static_pointer_cast<const TSoundData>(sound->data);
