@@ -23,6 +23,7 @@
 #include "world/TMapEngine.h"
 #include "world/TPlayer.h"
 #include "world/TVOEnemyTileset.h"
+#include "world/TWeapon.h"
 #include "world/TWorldMap.h"
 
 namespace {
@@ -257,7 +258,7 @@ TEST_F(GameBodyTest, SetUpHandsTheWorldItsPicturesAvatarAndSixBlackBugs) {
     }
     if (e->objAvatar) {
       seen.push_back("avatar " + source(e->objAvatar->image));
-      seen.push_back("sword " + source(e->objAvatar->swordimage));
+      seen.push_back("sword " + (e->objAvatar->weapon ? source(e->objAvatar->weapon->image) : "(none)"));
       avatarX = e->objAvatar->x;
       avatarY = e->objAvatar->y;
     }
@@ -356,8 +357,9 @@ TEST_F(GameBodyTest, FrameOrderAndTheFpsLine) {
     }
     EXPECT_GT(images, 0) << "the world drew its tiles and actors";
   }
-  const auto tail = DescribeAll(std::vector<TRecordedCall>(game.end() - 2, game.end()));
-  EXPECT_EQ(tail, (std::vector<std::string>{"clear 0,0,0", "pointer shown"}));
+  // The exit steps close the display last.
+  const auto tail = DescribeAll(std::vector<TRecordedCall>(game.end() - 3, game.end()));
+  EXPECT_EQ(tail, (std::vector<std::string>{"clear 0,0,0", "pointer shown", "close"}));
 
   ASSERT_EQ(steps.size(), 61u);
   EXPECT_EQ(steps[0], 0.0);
@@ -404,10 +406,11 @@ TEST_F(GameBodyTest, EscapeEndsTheGameAfterTheFrameThatSeesIt) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.gameFrames, c.gameFrames);
     EXPECT_EQ(blnRunning, 0);
-    // The last frame was cleared, then the pointer came back.
-    ASSERT_GE(tb->calls.size(), 2u);
-    EXPECT_EQ(Describe(tb->calls[tb->calls.size() - 2]), "clear 0,0,0");
-    EXPECT_EQ(Describe(tb->calls.back()), "pointer shown");
+    // The last frame was cleared, then the pointer came back; the exit
+    // steps closed the display.
+    ASSERT_GE(tb->calls.size(), 3u);
+    const auto tail = DescribeAll(std::vector<TRecordedCall>(tb->calls.end() - 3, tb->calls.end()));
+    EXPECT_EQ(tail, (std::vector<std::string>{"clear 0,0,0", "pointer shown", "close"}));
   }
 }
 

@@ -235,10 +235,11 @@ TEST_F(TWindowModeTest, DrawButtonPlacesTextWithTruncatingDivision) {
        {"rect 7,9 5x3 rgb 175,175,175", "line 7,9-12,9 last 1 rgb 245,245,245",
         "line 7,9-7,12 last 1 rgb 245,245,245", "line 12,10-12,12 last 1 rgb 150,150,150",
         "line 8,12-12,12 last 1 rgb 150,150,150", "text 'ab' 2,5 rgb 0,0,0"}},
-      {"", -20, -10, 9, 13, 1,
+      // Negative places: (9 - 16) / 2 is -3, not -4.
+      {"xy", -20, -10, 9, 13, 1,
        {"rect -20,-10 9x13 rgb 175,175,175", "line -20,-10--11,-10 last 1 rgb 245,245,245",
         "line -20,-10--20,3 last 1 rgb 245,245,245", "line -11,-9--11,3 last 1 rgb 150,150,150",
-        "line -19,3--11,3 last 1 rgb 150,150,150", "text '' -16,-10 rgb 0,0,0"}},
+        "line -19,3--11,3 last 1 rgb 150,150,150", "text 'xy' -23,-10 rgb 0,0,0"}},
   };
   OpenGraphicsMode(340, 100, 0, 60, 0);
   for (const auto& c : cases) {
