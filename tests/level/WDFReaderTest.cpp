@@ -298,17 +298,22 @@ TEST_F(WDFReaderTest, TheGamesMapReads) {
 
   EXPECT_EQ(SlotSizes(level), (std::vector<int>{29957, 1167}));
   EXPECT_EQ(level.GetTileCount(), 31124);
-  // The first record, and the one map-change tile.
-  const auto layer0 = SlotTiles(level, 0);
-  EXPECT_EQ(Fields(*layer0.front()), std::make_tuple(0, 2, 2, 32, 0, 32, 32, 0, 0, 0, 0, 0, 1));
-  int changeTiles = 0;
-  for (const auto& t : layer0) {
+  // Layer 0 holds every passable tile, the all-zero records and the one map-change tile.
+  int passable = 0, zero = 0, changeTiles = 0;
+  for (const auto& t : SlotTiles(level, 0)) {
+    passable += t->passable != 0;
+    zero += Fields(*t) == kZeroTile;
     if (t->imgvalue == 1000) {
       ++changeTiles;
       EXPECT_EQ(std::make_tuple(t->x, t->y, t->imgindex), std::make_tuple(512, 480, 119));
     }
   }
+  EXPECT_EQ(passable, 19109);
+  EXPECT_EQ(zero, 308);
   EXPECT_EQ(changeTiles, 1);
+  for (const auto& t : SlotTiles(level, 1)) {
+    EXPECT_EQ(std::make_tuple(t->zorder, t->passable, t->w, t->h), std::make_tuple(1, 0, 32, 32));
+  }
 }
 #endif
 
