@@ -31,7 +31,7 @@ void Plot(TRaster& r, const TDrawState& s, int X, int Y, uint8_t tr, uint8_t tg,
       return;
     }
     default:  // mask: below one half is not drawn, the rest is opaque
-      if (alpha < 128.0) return;
+      if (alpha < 127.5) return;
       break;
   }
   d[0] = red;

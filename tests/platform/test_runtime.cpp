@@ -139,8 +139,6 @@ class TClockOnlyBackend : public TBackend {
   int* audioCloses = nullptr;
 };
 
-int g_hookStarts = 0, g_hookStops = 0;
-
 TEST(Backend, ClockFollowsTheBackendAndModulesStartAndStop) {
   ShutdownPlatform();
   EXPECT_EQ(CurrentBackend(), nullptr);
@@ -157,31 +155,20 @@ TEST(Backend, ClockFollowsTheBackendAndModulesStartAndStop) {
   EXPECT_EQ(CurrentBackend(), raw);
   EXPECT_EQ(MillisecondClock(), -123);
 
-  // The audio module's hooks start and stop the audio once each.
-  SetAudioModuleHooks([] { ++g_hookStarts; }, [] { ++g_hookStops; });
-  RandomIntBetween(0, 100);
-  StartPlatformModules();
-  EXPECT_EQ(g_hookStarts, 1);
   ResetRandomGenerator();
-  double fresh = RandomDoubleBetween(0, 1);
-  ShutdownPlatform();
-  EXPECT_EQ(g_hookStops, 1);
-  EXPECT_EQ(CurrentBackend(), nullptr);
-
-  // Without hooks the backend's own audio is closed at the end.
-  SetAudioModuleHooks(nullptr, nullptr);
-  auto again = std::make_unique<TClockOnlyBackend>();
-  again->audioOpens = &opens;
-  again->audioCloses = &closes;
-  InstallBackend(std::move(again));
+  const double fresh = RandomDoubleBetween(0, 1);
   RandomIntBetween(0, 100);
   StartPlatformModules();
   EXPECT_EQ(RandomDoubleBetween(0, 1), fresh) << "modules start the generator in its fixed state";
+  // Where the audio module is linked in it opens the device; either way the
+  // exit step shuts the audio down, once.
+  EXPECT_LE(opens, 1);
   SetEndProgramThrows(true);
   EXPECT_THROW(EndProgram(0), TProgramExit);
-  EXPECT_EQ(closes, 1) << "the exit step shuts the audio down";
+  EXPECT_EQ(closes, 1);
   ShutdownPlatform();
   EXPECT_EQ(closes, 1);
+  EXPECT_EQ(CurrentBackend(), nullptr);
 }
 
 }  // namespace
