@@ -1,7 +1,7 @@
 // The Town of Dovi. The town lies in the south-west: a market square with a
 // fountain, streets of timber houses, a river on its east side with bridges,
 // farms beyond it; meadows, groves and an orchard around; a lake under the
-// northern mountains; and in the north-west corner a dark chasm with a stair
+// northern mountains; and high in the north-west a dark chasm with a stair
 // cut down into it. The first view of the game looks onto the square.
 #include "TownMap.h"
 
@@ -203,8 +203,9 @@ TownMap buildTownMap() {
         std::vector<std::pair<double, int>> score;
         for (int r = 0; r < 30; ++r)
             for (int c = 0; c < 34; ++c) {
-                double s = std::pow((c + 0.5) / 24.5, 2) + std::pow((r + 0.5) / 18.0, 2) +
+                double s = std::pow((c + 0.5 - 15) / 16.0, 2) + std::pow((r + 0.5 - 4) / 10.5, 2) +
                            0.12 * (noise(c / 4.0, r / 4.0, 31) - 0.5);
+                if (c <= 3 && r <= 3) s = 99;  // the corner stays solid rock
                 if (c >= stairC - 4 && c <= stairC + 4 && r >= stairR) s = 99;  // the stair's landing
                 if (c >= stairC - 1 && c <= stairC + 1 && r == stairR - 1) s = -1;  // right below the stair
                 score.push_back({s, Builder::id(c, r)});
@@ -656,7 +657,7 @@ TownMap buildTownMap() {
         for (int i = 0; i < W * H; ++i) {
             if (map.ground[i] >= 0) continue;
             ++voidSeen;
-            bool keep = i != 0 && erased < kErasedRecords && (voidSeen % 8 != 1 || erased >= kErasedRecords);
+            bool keep = erased < kErasedRecords && voidSeen % 8 != 1;
             if (keep) {
                 map.erased[i] = true;
                 ++erased;
@@ -707,12 +708,15 @@ std::vector<uint8_t> encodeWdf(const TownMap& map) {
         bool zero;
     };
     std::vector<Rec> recs;
+    // Layer 0 row by row, except that the corner cell was laid last.
     for (int r = 0; r < TownMap::kRows; ++r)
         for (int c = 0; c < TownMap::kCols; ++c) {
             int i = r * TownMap::kCols + c;
+            if (i == 0) continue;
             if (map.ground[i] >= 0) recs.push_back({map.ground[i], c, r, 0, false});
             else if (map.erased[i]) recs.push_back({0, 0, 0, 0, true});
         }
+    if (map.ground[0] >= 0) recs.push_back({map.ground[0], 0, 0, 0, false});
     for (int r = 0; r < TownMap::kRows; ++r)
         for (int c = 0; c < TownMap::kCols; ++c) {
             int i = r * TownMap::kCols + c;
