@@ -179,7 +179,7 @@ TownMap buildTownMap() {
     // --- The frame of the world: mountains in the north, forest elsewhere.
     std::vector<int> mountainFoot(W);
     for (int c = 0; c < W; ++c) {
-        double d = 9 + 7 * noise(c / 14.0, 0.5, 11) + 3 * std::sin(c / 9.0);
+        double d = 6 + 6 * noise(c / 14.0, 0.5, 11) + 2.5 * std::sin(c / 9.0);
         if (c < 36) d = std::max(d, 30.0 - c * 0.2 + 2 * noise(c / 5.0, 2.0, 12));  // the high north-west
         mountainFoot[c] = static_cast<int>(d);
     }
@@ -277,6 +277,7 @@ TownMap buildTownMap() {
     b.path({{56, 103}, {110, 103}}, Road);
     b.path({{110, 103}, {110, 104}, {170, 104}}, Road);
     b.path({{80, 102}, {80, 50}, {96, 50}}, Road);
+    b.path({{162, 42}, {162, 50}, {181, 50}, {181, 104}, {171, 104}}, Road);
     b.path({{38, 124}, {38, 149}}, Road);
     b.path({{21, 103}, {8, 103}}, Road);
 
@@ -300,6 +301,7 @@ TownMap buildTownMap() {
         // the farm east of the river and the hamlet at the end of the east road
         {90, 98, 5, 4, false}, {86, 108, 4, 4, true},
         {164, 98, 5, 4, true}, {171, 98, 5, 4, false}, {167, 107, 5, 4, false},
+        {160, 38, 5, 4, true},
         // the fisher's hut by the lake
         {94, 46, 4, 3, false},
     };
@@ -355,6 +357,13 @@ TownMap buildTownMap() {
     b.fixed(73, 100, tile::Grass, Grass);
     b.fixed(76, 120, tile::Grass, Grass);
     field({26, 127, 35, 134}, Crops);
+    // the north-east farm beyond the lake
+    field({142, 26, 156, 34}, Crops);
+    field({159, 26, 170, 34}, Soil);
+    field({142, 38, 156, 46}, Crops);
+    b.fixed(149, 34, tile::Grass, Grass);
+    b.fixed(149, 38, tile::Grass, Grass);
+    b.fixed(164, 34, tile::Grass, Grass);
     field({42, 127, 53, 134}, Soil);
     b.fixed(40, 130, tile::Well);
 
@@ -387,7 +396,7 @@ TownMap buildTownMap() {
     // copses: small stands of wood in the open country
     {
         Rng rng(5150);
-        for (int k = 0; k < 70; ++k) {
+        for (int k = 0; k < 90; ++k) {
             double cx = 8 + rng.uniform() * 184, cy = 22 + rng.uniform() * 118;
             int blobs = rng.range(2, 4);
             for (int j = 0; j < blobs; ++j) {
