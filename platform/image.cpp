@@ -146,6 +146,8 @@ const TBitMask& MaskFor(const TImage& image, int frame, int turns) {
 bool MaskOrigin(const TFrameTransform& t, int* originX, int* originY) {
   double cx = t.width * 0.5 - t.hx, cy = t.height * 0.5 - t.hy;
   double centreX = t.px + cx * t.cosr - cy * t.sinr, centreY = t.py + cx * t.sinr + cy * t.cosr;
+  constexpr double kFar = 1 << 29;  // beyond this the plain walk decides
+  if (!(std::fabs(centreX) < kFar && std::fabs(centreY) < kFar)) return false;
   int baseX = static_cast<int>(std::floor(centreX)), baseY = static_cast<int>(std::floor(centreY));
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {

@@ -218,6 +218,8 @@ TEST(FrameCollision, CasesByHand) {
       {"solid frame of the same sheet", {twoFrames, 0, 0, 0, 1, 1, 0}, {square, 0, 0}, 1},
       {"a frame outside the image", {twoFrames, 0, 0, 0, 1, 1, 2}, {square, 0, 0}, 0},
       {"no image", {nullptr, 0, 0}, {square, 0, 0}, 0},
+      {"far away", {square, 1e30f, -1e30f, 90}, {square, 0, 0}, 0},
+      {"not a number", {square, NAN, 0}, {square, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Collide(c.a, c.b), c.expected) << c.what;
