@@ -21,7 +21,7 @@ namespace {
 // A level is fit to draw when every layer the engine will draw, and layer 0
 // that every bug and spit walks, has a tile list.
 bool HasEveryLayer(const TVOLevel& level, int32_t layers) {
-  const TListArrayRef tiles = const_cast<TVOLevel&>(level).GetTiles();
+  const TListArrayRef tiles = level.GetTiles();
   if (!tiles) return false;
   const int32_t needed = layers > 1 ? layers : 1;
   if (tiles->size() < static_cast<size_t>(needed)) return false;

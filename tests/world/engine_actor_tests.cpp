@@ -240,6 +240,7 @@ TEST_F(EngineActors, AnIdNoSheetCarriesGivesNoSheetAndTheActorsShowNothing) {
     e->DrawEnemies();
   }
   EXPECT_TRUE(ImageCalls(*tb).empty());
+  EXPECT_TRUE(e->objEnemyList->Contains(bug));
 }
 
 TEST_F(EngineActors, BeforeSetUpTheEngineSkipsWhatNeedsTheAvatarOrTheMeter) {

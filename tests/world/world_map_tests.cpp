@@ -97,7 +97,7 @@ TEST_F(WorldMap, LoadMapTakesTheEmbeddedMap) {
   for (int i = 0; i < kEmbeddedAssetCount; ++i)
     RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
   ASSERT_EQ(w->LoadMap("incbin::maps/dovi.wdf", intScreenWidth, intScreenHeight, 0, 0), 1);
-  const TMapEngine& e = *w->objMapEngine;
+  TMapEngine& e = *w->objMapEngine;
   EXPECT_EQ(e.GetMapWidth(), 200);
   EXPECT_EQ(e.GetMapHeight(), 150);
   EXPECT_EQ(e.vpw, 640);
