@@ -1,0 +1,597 @@
+#include "platform/sdl/GlRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/font.h"
+
+namespace {
+
+// Quads per draw call at most (16-bit indices).
+constexpr int kMaxBatchQuads = 16384;
+
+// Generation of the display whose context is current; textures of any other
+// generation died with their context and must not be deleted again.
+uint64_t g_liveGeneration = 0;
+
+const char* const kVertexShader = R"(#version 110
+attribute vec2 aPosition;
+attribute vec2 aTexCoord;
+attribute vec4 aColor;
+uniform vec2 uScale;
+varying vec2 vTexCoord;
+varying vec4 vColor;
+void main() {
+  vTexCoord = aTexCoord;
+  vColor = aColor;
+  gl_Position = vec4(aPosition.x * uScale.x - 1.0, 1.0 - aPosition.y * uScale.y, 0.0, 1.0);
+}
+)";
+
+// A texture coordinate below 0 marks an untextured quad (white).
+const char* const kFragmentShader = R"(#version 110
+uniform sampler2D uTexture;
+uniform float uAlphaRef;
+varying vec2 vTexCoord;
+varying vec4 vColor;
+void main() {
+  vec4 texel = vTexCoord.x < 0.0 ? vec4(1.0) : texture2D(uTexture, vTexCoord);
+  vec4 colour = texel * vColor;
+  if (colour.a < uAlphaRef) discard;
+  gl_FragColor = colour;
+}
+)";
+
+enum { kPositionAttrib = 0, kTexCoordAttrib = 1, kColorAttrib = 2 };
+
+GLuint Compile(const TGlFunctions& gl, GLenum kind, const char* source, std::string* error) {
+  GLuint shader = gl.glCreateShader(kind);
+  gl.glShaderSource(shader, 1, &source, nullptr);
+  gl.glCompileShader(shader);
+  GLint ok = 0;
+  gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    *error = std::string("shader does not compile: ") + log;
+    gl.glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// Pixel index of a coordinate, kept far from int overflow.
+int PixelOf(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v > -kLimit)) return -(1 << 30);
+  if (v > kLimit) return 1 << 30;
+  return static_cast<int>(std::floor(v));
+}
+
+}  // namespace
+
+// All frames of one image on one display: pages of frames laid out in a grid,
+// each frame inside a one-pixel border copied from its edge.
+class TGlRenderer::TTexture {
+ public:
+  struct Page {
+    GLuint id = 0;
+    int width = 0, height = 0;
+    int firstFrame = 0, frameCount = 0, columns = 1;
+  };
+  uint64_t generation = 0;
+  int frameWidth = 0, frameHeight = 0;
+  std::vector<Page> pages;
+
+  ~TTexture() {
+    if (generation != g_liveGeneration) return;
+    for (Page& p : pages) glDeleteTextures(1, &p.id);
+  }
+
+  // Texture and coordinates of a frame; false when it could not be made.
+  bool Locate(int frame, GLuint* id, float* u0, float* v0, float* u1, float* v1) const {
+    for (const Page& p : pages) {
+      if (frame < p.firstFrame || frame >= p.firstFrame + p.frameCount) continue;
+      int index = frame - p.firstFrame;
+      int cellX = (index % p.columns) * (frameWidth + 2) + 1;
+      int cellY = (index / p.columns) * (frameHeight + 2) + 1;
+      *id = p.id;
+      *u0 = static_cast<float>(cellX) / p.width;
+      *v0 = static_cast<float>(cellY) / p.height;
+      *u1 = static_cast<float>(cellX + frameWidth) / p.width;
+      *v1 = static_cast<float>(cellY + frameHeight) / p.height;
+      return true;
+    }
+    return false;
+  }
+};
+
+TGlRenderer::~TGlRenderer() = default;
+
+bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHeight, uint64_t generation,
+                       std::string* error) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version || std::atoi(version) < 2) {
+    *error = std::string("OpenGL 2.0 is needed, the driver offers ") + (version ? version : "none");
+    return false;
+  }
+  if (!gl_.Load(error)) return false;
+  if (gl_.HasFramebuffers() && std::atoi(version) < 3 && !SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object")) {
+    gl_.glGenFramebuffers = nullptr;
+  }
+
+  width_ = width;
+  height_ = height;
+  drawableWidth_ = drawableWidth;
+  drawableHeight_ = drawableHeight;
+  generation_ = generation;
+  g_liveGeneration = generation;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  maxTextureSize_ = std::clamp<GLint>(maxTextureSize_, 64, 8192);
+
+  GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
+  if (!vs) return false;
+  GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error);
+  if (!fs) {
+    gl_.glDeleteShader(vs);
+    return false;
+  }
+  program_ = gl_.glCreateProgram();
+  gl_.glAttachShader(program_, vs);
+  gl_.glAttachShader(program_, fs);
+  gl_.glBindAttribLocation(program_, kPositionAttrib, "aPosition");
+  gl_.glBindAttribLocation(program_, kTexCoordAttrib, "aTexCoord");
+  gl_.glBindAttribLocation(program_, kColorAttrib, "aColor");
+  gl_.glLinkProgram(program_);
+  gl_.glDeleteShader(vs);
+  gl_.glDeleteShader(fs);
+  GLint linked = 0;
+  gl_.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[512] = {};
+    gl_.glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+    *error = std::string("shaders do not link: ") + log;
+    return false;
+  }
+  gl_.glUseProgram(program_);
+  uScale_ = gl_.glGetUniformLocation(program_, "uScale");
+  uAlphaRef_ = gl_.glGetUniformLocation(program_, "uAlphaRef");
+  uTexture_ = gl_.glGetUniformLocation(program_, "uTexture");
+  gl_.glUniform1i(uTexture_, 0);
+  gl_.glActiveTexture(GL_TEXTURE0);
+
+  // One static index buffer of quads; vertices stream per batch.
+  std::vector<uint16_t> indices(static_cast<size_t>(kMaxBatchQuads) * 6);
+  for (int q = 0; q < kMaxBatchQuads; ++q) {
+    uint16_t b = static_cast<uint16_t>(q * 4);
+    uint16_t* i = &indices[static_cast<size_t>(q) * 6];
+    i[0] = b; i[1] = static_cast<uint16_t>(b + 1); i[2] = static_cast<uint16_t>(b + 2);
+    i[3] = static_cast<uint16_t>(b + 2); i[4] = static_cast<uint16_t>(b + 3); i[5] = b;
+  }
+  gl_.glGenBuffers(1, &ibo_);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                   indices.data(), GL_STATIC_DRAW);
+  gl_.glGenBuffers(1, &vbo_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glEnableVertexAttribArray(kPositionAttrib);
+  gl_.glEnableVertexAttribArray(kTexCoordAttrib);
+  gl_.glEnableVertexAttribArray(kColorAttrib);
+  const GLsizei stride = sizeof(TVertex);
+  gl_.glVertexAttribPointer(kPositionAttrib, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(TVertex, x)));
+  gl_.glVertexAttribPointer(kTexCoordAttrib, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(TVertex, u)));
+  gl_.glVertexAttribPointer(kColorAttrib, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(TVertex, r)));
+  vertices_.reserve(static_cast<size_t>(kMaxBatchQuads) * 4);
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DITHER);
+  glDisable(GL_SCISSOR_TEST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+  letterbox_ = TLetterbox::Fit(width, height, drawableWidth, drawableHeight);
+  if (!letterbox_.IsIdentity(drawableWidth, drawableHeight) || width != drawableWidth || height != drawableHeight) {
+    if (gl_.HasFramebuffers()) {
+      glGenTextures(1, &fboTexture_);
+      glBindTexture(GL_TEXTURE_2D, fboTexture_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      gl_.glGenFramebuffers(1, &fbo_);
+      gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboTexture_, 0);
+      if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.glDeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &fboTexture_);
+        fbo_ = fboTexture_ = 0;
+      }
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    viewportScaled_ = fbo_ == 0;
+  }
+  boundTexture_ = 0;
+  appliedBlend_ = -1;
+  batchTexture_ = 0;
+  ready_ = true;
+  BindPictureTarget();
+  return true;
+}
+
+void TGlRenderer::Shutdown() {
+  if (!ready_) return;
+  vertices_.clear();
+  if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
+  if (fboTexture_) glDeleteTextures(1, &fboTexture_);
+  gl_.glDeleteBuffers(1, &vbo_);
+  gl_.glDeleteBuffers(1, &ibo_);
+  gl_.glDeleteProgram(program_);
+  fbo_ = fboTexture_ = vbo_ = ibo_ = program_ = 0;
+  viewportScaled_ = false;
+  ready_ = false;
+  // Textures still held by images die with the context.
+  g_liveGeneration = 0;
+}
+
+void TGlRenderer::BindPictureTarget() {
+  if (fbo_) {
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width_, height_);
+  } else if (viewportScaled_) {
+    // GL's window origin is the bottom-left corner.
+    glViewport(letterbox_.x, drawableHeight_ - letterbox_.y - letterbox_.height, letterbox_.width,
+               letterbox_.height);
+  } else {
+    glViewport(0, 0, width_, height_);
+  }
+  gl_.glUniform2f(uScale_, 2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));
+}
+
+const TGlRenderer::TRotation& TGlRenderer::RotationFor(float degrees) {
+  if (degrees == rotation_.degrees) return rotation_;
+  rotation_.degrees = degrees;
+  double d = std::isfinite(degrees) ? std::fmod(static_cast<double>(degrees), 360.0) : 0.0;
+  if (d < 0) d += 360.0;
+  // Quarter turns get exact factors, so their pixels line up exactly.
+  if (d == 0.0) {
+    rotation_.c = 1; rotation_.s = 0;
+  } else if (d == 90.0) {
+    rotation_.c = 0; rotation_.s = 1;
+  } else if (d == 180.0) {
+    rotation_.c = -1; rotation_.s = 0;
+  } else if (d == 270.0) {
+    rotation_.c = 0; rotation_.s = -1;
+  } else {
+    const double radians = d * (3.14159265358979323846 / 180.0);
+    rotation_.c = std::cos(radians);
+    rotation_.s = std::sin(radians);
+  }
+  return rotation_;
+}
+
+void TGlRenderer::ApplyBlend(int blend) {
+  if (blend == appliedBlend_) return;
+  appliedBlend_ = blend;
+  if (blend == kAlphaBlend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.glUniform1f(uAlphaRef_, -1.0f);
+  } else if (blend == kSolidBlend) {
+    glDisable(GL_BLEND);
+    gl_.glUniform1f(uAlphaRef_, -1.0f);
+  } else {  // mask
+    glDisable(GL_BLEND);
+    gl_.glUniform1f(uAlphaRef_, 0.5f);
+  }
+}
+
+void TGlRenderer::BeginQuad(GLuint texture, int blend) {
+  if (!vertices_.empty()) {
+    bool textureClash = texture != 0 && batchTexture_ != 0 && texture != batchTexture_;
+    if (blend != batchBlend_ || textureClash || vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {
+      Flush();
+    }
+  }
+  batchBlend_ = blend;
+  if (texture != 0) batchTexture_ = texture;
+}
+
+void TGlRenderer::EndShape() {
+  if (!batching_) Flush();
+}
+
+void TGlRenderer::Flush() {
+  if (!ready_ || vertices_.empty()) return;
+  const int quads = static_cast<int>(vertices_.size() / 4);
+  ApplyBlend(batchBlend_);
+  if (batchTexture_ != 0 && batchTexture_ != boundTexture_) {
+    glBindTexture(GL_TEXTURE_2D, batchTexture_);
+    boundTexture_ = batchTexture_;
+  }
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(TVertex)), vertices_.data(),
+                   GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+  ++stats_.drawCalls;
+  stats_.quads += quads;
+  vertices_.clear();
+  batchTexture_ = 0;
+}
+
+void TGlRenderer::PushQuad(const TRotation& rot, double ox, double oy, double lx, double ly, double w, double h,
+                           float u0, float v0, float u1, float v1, const TQuadColour& colour) {
+  const double xs[4] = {lx, lx + w, lx + w, lx};
+  const double ys[4] = {ly, ly, ly + h, ly + h};
+  const float us[4] = {u0, u1, u1, u0};
+  const float vs[4] = {v0, v0, v1, v1};
+  for (int k = 0; k < 4; ++k) {
+    TVertex v;
+    v.x = static_cast<float>(ox + xs[k] * rot.c - ys[k] * rot.s);
+    v.y = static_cast<float>(oy + xs[k] * rot.s + ys[k] * rot.c);
+    v.u = us[k];
+    v.v = vs[k];
+    v.r = colour.r;
+    v.g = colour.g;
+    v.b = colour.b;
+    v.a = colour.a;
+    vertices_.push_back(v);
+  }
+}
+
+void TGlRenderer::PushPixelRect(int x, int y, int w, int h, const TQuadColour& colour) {
+  static const TRotation kNone;
+  PushQuad(kNone, x, y, 0, 0, w, h, -1.0f, -1.0f, -1.0f, -1.0f, colour);
+}
+
+void TGlRenderer::Clear(uint8_t red, uint8_t green, uint8_t blue) {
+  if (!ready_) return;
+  Flush();
+  const float r = red / 255.0f, g = green / 255.0f, b = blue / 255.0f;
+  if (viewportScaled_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(letterbox_.x, drawableHeight_ - letterbox_.y - letterbox_.height, letterbox_.width,
+              letterbox_.height);
+    glClearColor(r, g, b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    glClearColor(r, g, b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+}
+
+void TGlRenderer::FillRect(const TDrawState& state, float x, float y, float width, float height) {
+  if (!ready_) return;
+  const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
+  BeginQuad(0, state.blend);
+  PushQuad(RotationFor(state.rotation), x, y, 0, 0, width, height, -1.0f, -1.0f, -1.0f, -1.0f, colour);
+  EndShape();
+}
+
+void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2, float y2, int lastPixel) {
+  if (!ready_) return;
+  // The end point turns about the start point with the drawing rotation.
+  const TRotation& rot = RotationFor(state.rotation);
+  const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  const double ex = x1 + dx * rot.c - dy * rot.s, ey = y1 + dx * rot.s + dy * rot.c;
+  int X = PixelOf(x1), Y = PixelOf(y1);
+  const int endX = PixelOf(ex), endY = PixelOf(ey);
+  const int64_t stepsX = std::llabs(int64_t{endX} - X), stepsY = std::llabs(int64_t{endY} - Y);
+  // Nothing could land on the picture from that far away.
+  if (stepsX > (int64_t{1} << 24) || stepsY > (int64_t{1} << 24)) return;
+  const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
+  BeginQuad(0, state.blend);
+
+  // Bresenham over whole pixels; pixels in a row or a column become one quad.
+  const int sx = X < endX ? 1 : -1, sy = Y < endY ? 1 : -1;
+  int64_t err = stepsX - stepsY;
+  int runX = 0, runY = 0, runW = 0, runH = 0;
+  auto plot = [&](int px, int py) {
+    if (runW > 0) {
+      if (runH == 1 && py == runY && (px == runX - 1 || px == runX + runW)) {
+        runX = std::min(runX, px);
+        ++runW;
+        return;
+      }
+      if (runW == 1 && px == runX && (py == runY - 1 || py == runY + runH)) {
+        runY = std::min(runY, py);
+        ++runH;
+        return;
+      }
+      PushPixelRect(runX, runY, runW, runH, colour);
+    }
+    runX = px;
+    runY = py;
+    runW = runH = 1;
+  };
+  for (;;) {
+    const bool last = X == endX && Y == endY;
+    if (last && !lastPixel) break;
+    plot(X, Y);
+    if (last) break;
+    // Past the far edge of the picture nothing more can show.
+    if ((sx > 0 ? X > width_ : X < -1) || (sy > 0 ? Y > height_ : Y < -1)) break;
+    const int64_t e2 = 2 * err;
+    if (e2 > -stepsY) {
+      err -= stepsY;
+      X += sx;
+    }
+    if (e2 < stepsX) {
+      err += stepsX;
+      Y += sy;
+    }
+  }
+  if (runW > 0) PushPixelRect(runX, runY, runW, runH, colour);
+  EndShape();
+}
+
+TGlRenderer::TTexture* TGlRenderer::TextureFor(const TImage& image) {
+  if (image.backendTexture && image.backendGeneration == generation_) {
+    return static_cast<TTexture*>(image.backendTexture.get());
+  }
+  auto texture = std::make_shared<TTexture>();
+  texture->generation = generation_;
+  texture->frameWidth = image.width;
+  texture->frameHeight = image.height;
+  const int w = image.width, h = image.height;
+  const int cellW = w + 2, cellH = h + 2;
+  const size_t frameBytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+  const bool drawable = w > 0 && h > 0 && cellW <= maxTextureSize_ && cellH <= maxTextureSize_;
+  const int frames = image.FrameCount();
+  const int perPage = drawable ? (maxTextureSize_ / cellW) * (maxTextureSize_ / cellH) : 0;
+  std::vector<uint8_t> pixels;
+  for (int first = 0; drawable && first < frames; first += perPage) {
+    TTexture::Page page;
+    page.firstFrame = first;
+    page.frameCount = std::min(perPage, frames - first);
+    const int maxColumns = maxTextureSize_ / cellW;
+    int columns = static_cast<int>(std::ceil(std::sqrt(page.frameCount * static_cast<double>(cellH) / cellW)));
+    columns = std::clamp(columns, 1, std::min(maxColumns, page.frameCount));
+    const int rows = (page.frameCount + columns - 1) / columns;
+    page.columns = columns;
+    page.width = columns * cellW;
+    page.height = rows * cellH;
+    pixels.assign(static_cast<size_t>(page.width) * static_cast<size_t>(page.height) * 4, 0);
+    for (int i = 0; i < page.frameCount; ++i) {
+      const std::vector<uint8_t>& src = image.frames[static_cast<size_t>(first + i)];
+      if (src.size() < frameBytes) continue;  // a damaged frame stays transparent
+      const int ox = (i % columns) * cellW, oy = (i / columns) * cellH;
+      for (int y = -1; y <= h; ++y) {
+        const int sy = std::clamp(y, 0, h - 1);
+        const uint8_t* row = src.data() + static_cast<size_t>(sy) * w * 4;
+        uint8_t* dst = pixels.data() + (static_cast<size_t>(oy + y + 1) * page.width + ox) * 4;
+        std::memcpy(dst + 4, row, static_cast<size_t>(w) * 4);
+        std::memcpy(dst, row, 4);
+        std::memcpy(dst + (static_cast<size_t>(w) + 1) * 4, row + (static_cast<size_t>(w) - 1) * 4, 4);
+      }
+    }
+    glGenTextures(1, &page.id);
+    glBindTexture(GL_TEXTURE_2D, page.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.width, page.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    ++stats_.textureUploads;
+    texture->pages.push_back(page);
+  }
+  // The pending batch may still use the texture bound before.
+  boundTexture_ = ~GLuint{0};
+  image.backendTexture = texture;
+  image.backendGeneration = generation_;
+  return texture.get();
+}
+
+void TGlRenderer::DrawImage(const TDrawState& state, const TImage& image, int frame, float x, float y) {
+  if (!ready_ || !image.HasFrame(frame)) return;
+  TTexture* texture = TextureFor(image);
+  GLuint id = 0;
+  float u0, v0, u1, v1;
+  if (!texture->Locate(frame, &id, &u0, &v0, &u1, &v1)) return;
+  const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
+  BeginQuad(id, state.blend);
+  PushQuad(RotationFor(state.rotation), x, y, -static_cast<double>(image.handleX), -static_cast<double>(image.handleY),
+           image.width, image.height, u0, v0, u1, v1, colour);
+  EndShape();
+}
+
+void TGlRenderer::DrawText(const TDrawState& state, const std::string& text, float x, float y) {
+  if (!ready_ || text.empty()) return;
+  const TImageRef& font = FontImage();
+  if (!font) return;
+  TTexture* texture = TextureFor(*font);
+  const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
+  const TRotation& rot = RotationFor(state.rotation);
+  for (size_t i = 0; i < text.size(); ++i) {
+    int code = static_cast<unsigned char>(text[i]);
+    if (code < kFontFirstChar || code >= kFontFirstChar + kFontGlyphCount) code = '?';
+    GLuint id = 0;
+    float u0, v0, u1, v1;
+    if (!texture->Locate(code - kFontFirstChar, &id, &u0, &v0, &u1, &v1)) continue;
+    BeginQuad(id, state.blend);
+    PushQuad(rot, x, y, static_cast<double>(i) * kFontCellWidth, 0, kFontCellWidth, kFontCellHeight, u0, v0, u1, v1,
+             colour);
+  }
+  EndShape();
+}
+
+void TGlRenderer::ComposeFrame() {
+  if (!ready_) return;
+  Flush();
+  if (!fbo_) return;
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableWidth_, drawableHeight_);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // The picture, scaled into its box with nearest sampling. The offscreen
+  // target's first row is the picture's bottom.
+  const TQuadColour white{1, 1, 1, 1};
+  static const TRotation kNone;
+  gl_.glUniform2f(uScale_, 2.0f / static_cast<float>(drawableWidth_), 2.0f / static_cast<float>(drawableHeight_));
+  ApplyBlend(kSolidBlend);
+  glBindTexture(GL_TEXTURE_2D, fboTexture_);
+  PushQuad(kNone, letterbox_.x, letterbox_.y, 0, 0, letterbox_.width, letterbox_.height, 0.0f, 1.0f, 1.0f, 0.0f,
+           white);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(TVertex)), vertices_.data(),
+                   GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+  vertices_.clear();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  boundTexture_ = 0;
+  BindPictureTarget();
+}
+
+bool TGlRenderer::ReadPicture(std::vector<uint8_t>* rgba) {
+  if (!ready_) return false;
+  Flush();
+  // Without an offscreen target a scaled picture cannot be read pixel for pixel.
+  if (viewportScaled_) return false;
+  if (!fbo_) glReadBuffer(GL_BACK);
+  std::vector<uint8_t> raw(static_cast<size_t>(width_) * height_ * 4);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  rgba->resize(raw.size());
+  const size_t rowBytes = static_cast<size_t>(width_) * 4;
+  for (int row = 0; row < height_; ++row) {
+    std::memcpy(rgba->data() + static_cast<size_t>(row) * rowBytes,
+                raw.data() + static_cast<size_t>(height_ - 1 - row) * rowBytes, rowBytes);
+  }
+  for (size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+  return true;
+}
+
+bool TGlRenderer::ReadDrawable(std::vector<uint8_t>* rgba, int* width, int* height) {
+  if (!ready_) return false;
+  Flush();
+  if (fbo_) gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  std::vector<uint8_t> raw(static_cast<size_t>(drawableWidth_) * drawableHeight_ * 4);
+  glReadPixels(0, 0, drawableWidth_, drawableHeight_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (fbo_) gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  rgba->resize(raw.size());
+  const size_t rowBytes = static_cast<size_t>(drawableWidth_) * 4;
+  for (int row = 0; row < drawableHeight_; ++row) {
+    std::memcpy(rgba->data() + static_cast<size_t>(row) * rowBytes,
+                raw.data() + static_cast<size_t>(drawableHeight_ - 1 - row) * rowBytes, rowBytes);
+  }
+  for (size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+  *width = drawableWidth_;
+  *height = drawableHeight_;
+  return true;
+}
+
+TGlStats TGlRenderer::TakeStats() {
+  TGlStats s = stats_;
+  stats_ = TGlStats();
+  return s;
+}

@@ -1,0 +1,113 @@
+// 2D drawing on OpenGL: a pixel-exact orthographic projection of the
+// picture (pixel centres at +0.5), nearest sampling, rotation about the
+// handle computed on the CPU, colour times texture, the three blend modes.
+//
+// Every shape becomes a quad in one vertex stream. Quads go out together in
+// one draw call until the blend mode or the texture changes; untextured
+// quads (rectangles, lines) join whatever texture is bound, so they never
+// split a batch. Each image gets one texture per display holding all its
+// frames, each frame with a one-pixel border copied from its edge so that
+// neighbouring frames never bleed in.
+//
+// When the screen is not the picture's size (a full screen that could not
+// switch modes) the picture is drawn into an offscreen target of its own
+// size and scaled onto the screen at the end of the frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/image.h"
+#include "platform/sdl/GlFunctions.h"
+#include "platform/sdl/Letterbox.h"
+
+struct TGlStats {
+  int drawCalls = 0;       // draw calls of the picture (not the final scaling)
+  int quads = 0;
+  int textureUploads = 0;
+};
+
+class TGlRenderer {
+ public:
+  TGlRenderer() = default;
+  TGlRenderer(const TGlRenderer&) = delete;
+  TGlRenderer& operator=(const TGlRenderer&) = delete;
+  ~TGlRenderer();
+
+  // Sets up over the current context: a picture of width x height shown on
+  // a drawable of the given size. `generation` tags this display's textures.
+  bool Init(int width, int height, int drawableWidth, int drawableHeight, uint64_t generation, std::string* error);
+  // Frees the GL objects (the context must still be current).
+  void Shutdown();
+  bool Ready() const { return ready_; }
+
+  void Clear(uint8_t red, uint8_t green, uint8_t blue);
+  void FillRect(const TDrawState& state, float x, float y, float width, float height);
+  void DrawLine(const TDrawState& state, float x1, float y1, float x2, float y2, int lastPixel);
+  void DrawImage(const TDrawState& state, const TImage& image, int frame, float x, float y);
+  void DrawText(const TDrawState& state, const std::string& text, float x, float y);
+
+  // Sends the pending quads.
+  void Flush();
+  // Flushes and puts the picture on the drawable (scaling it if needed);
+  // called right before the swap.
+  void ComposeFrame();
+
+  // Reads the picture (rows top to bottom, RGBA) or, after ComposeFrame, the
+  // whole drawable.
+  bool ReadPicture(std::vector<uint8_t>* rgba);
+  bool ReadDrawable(std::vector<uint8_t>* rgba, int* width, int* height);
+
+  // false: every shape goes out in a draw call of its own (for comparison).
+  void SetBatching(bool on) { batching_ = on; }
+  TGlStats TakeStats();
+  const TLetterbox& Letterbox() const { return letterbox_; }
+  bool Offscreen() const { return fbo_ != 0; }
+
+ private:
+  struct TVertex {
+    float x, y, u, v, r, g, b, a;
+  };
+  struct TQuadColour {
+    float r, g, b, a;
+  };
+  struct TRotation {
+    float degrees = 0.0f;
+    double c = 1.0, s = 0.0;
+  };
+  class TTexture;
+
+  void BeginQuad(GLuint texture, int blend);
+  // Quad from local corners (0,0)-(w,h) offset by (lx, ly), turned about the origin.
+  void PushQuad(const TRotation& rot, double ox, double oy, double lx, double ly, double w, double h,
+                float u0, float v0, float u1, float v1, const TQuadColour& colour);
+  void PushPixelRect(int x, int y, int w, int h, const TQuadColour& colour);
+  const TRotation& RotationFor(float degrees);
+  TTexture* TextureFor(const TImage& image);
+  void ApplyBlend(int blend);
+  void BindPictureTarget();
+  void EndShape();
+
+  TGlFunctions gl_;
+  bool ready_ = false;
+  int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;
+  uint64_t generation_ = 0;
+  TLetterbox letterbox_;
+  bool viewportScaled_ = false;  // scaled without an offscreen target
+  GLint maxTextureSize_ = 2048;
+
+  GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
+  GLint uScale_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
+  GLuint fbo_ = 0, fboTexture_ = 0;
+
+  std::vector<TVertex> vertices_;
+  GLuint batchTexture_ = 0;
+  int batchBlend_ = kMaskBlend;
+  GLuint boundTexture_ = 0;
+  int appliedBlend_ = -1;
+  bool batching_ = true;
+  TRotation rotation_;
+  TGlStats stats_;
+};
