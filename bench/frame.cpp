@@ -1,0 +1,439 @@
+// The whole game on the test backend, frame by frame: the real set-up and
+// game body (start screen, "Windowed", map, sheets, bugs, frame loop) with
+// every draw call recorded, the clock stepped at an exact 60 Hz cadence and
+// a scripted walk through the town. Reports the median and the 99th
+// percentile of the CPU time per frame, and the heap allocations per frame.
+//
+//   frame_bench [frames]        all cases, each in a child process of its own
+//   frame_bench --case NAME [frames]
+//   frame_bench --startup [runs]  process start to the start screen's first
+//                                 frame, and "Windowed" to the first game frame
+//
+// Cases: shipped (the game as it ships: 6 bugs), bugs60, bugs600 (bugs added
+// with AddBlackBug on open ground spread over the map), map200 and map800 (a
+// map rebuilt from the shipped one's tiles, 1x1 and 4x4 copies: 200 by 150
+// and 800 by 600 tiles, registered in place of the embedded map).
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "assets/EmbeddedAssets.h"
+#include "level/TRespReadWDF.h"
+#include "level/TVOLevel.h"
+#include "level/TVOTile.h"
+#include "level/TWDFReader.h"
+#include "platform/audio.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/stream.h"
+#include "platform/test_backend.h"
+#include "shell/GameGlobals.h"
+#include "shell/ProgramMain.h"
+#include "shell/TDelta.h"
+#include "world/TEnemy.h"
+#include "world/TMapEngine.h"
+#include "world/TWorldMap.h"
+
+// ------------------------------------------------------------ heap counting
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+int64_t Nanos(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+int64_t CpuNow() { return Nanos(CLOCK_THREAD_CPUTIME_ID); }
+int64_t WallNow() { return Nanos(CLOCK_MONOTONIC); }
+
+double Percentile(std::vector<int64_t> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return static_cast<double>(v[std::min(i, v.size() - 1)]);
+}
+
+// ------------------------------------------------------------ map building
+
+void PutInt(std::vector<unsigned char>& out, int32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+}
+void PutShort(std::vector<unsigned char>& out, uint16_t v) {
+  out.push_back(static_cast<unsigned char>(v & 0xFF));
+  out.push_back(static_cast<unsigned char>(v >> 8));
+}
+void PutText(std::vector<unsigned char>& out, const std::string& s) {
+  PutInt(out, static_cast<int32_t>(s.size()));
+  for (char ch : s) out.push_back(static_cast<unsigned char>(ch));
+}
+
+struct TMapTile {
+  uint16_t listindex, imgvalue, imgindex;
+  int32_t x, y;
+  uint16_t w, h;
+  uint8_t zorder, passable, collectable, moveable, destroyable;
+};
+
+// The shipped map's tiles, layer by layer in file order.
+std::vector<TMapTile> ShippedTiles(int* columns, int* rows) {
+  auto resp = TWDFReader::ReadWDF("incbin::maps/dovi.wdf");
+  std::vector<TMapTile> tiles;
+  if (!resp || resp->GetReadError() != 0 || !resp->GetVOLevel()) return tiles;
+  const auto level = resp->GetVOLevel();
+  *columns = level->GetMapDimensions()->GetMapWidth();
+  *rows = level->GetMapDimensions()->GetMapHeight();
+  for (const auto& list : *level->GetTiles()) {
+    if (!list) continue;
+    for (const auto& t : list->Each<TVOTile>()) {
+      tiles.push_back({t->listindex, t->imgvalue, t->imgindex, t->x, t->y, t->w, t->h, t->zorder, t->passable,
+                       t->collectable, t->moveable, t->destroyable});
+    }
+  }
+  return tiles;
+}
+
+// A WDF of copies x copies of the shipped map side by side, each layer's
+// tiles copy after copy, row of copies after row.
+std::vector<unsigned char> BuildRepeatedMap(int copies) {
+  int columns = 0, rows = 0;
+  const std::vector<TMapTile> tiles = ShippedTiles(&columns, &rows);
+  std::vector<unsigned char> out;
+  for (char ch : {'W', 'D', 'F'}) out.push_back(static_cast<unsigned char>(ch));
+  PutText(out, "1.0.2");
+  PutText(out, "Repeated town");
+  PutInt(out, rows * copies);
+  PutInt(out, columns * copies);
+  PutShort(out, 32);
+  PutShort(out, 32);
+  out.push_back(2);
+  PutInt(out, 1);
+  PutText(out, "");
+  PutShort(out, 0);
+  PutShort(out, 32);
+  PutShort(out, 32);
+  PutInt(out, static_cast<int32_t>(tiles.size()) * copies * copies);
+  for (int layer = 0; layer < 256; ++layer) {
+    bool any = false;
+    for (const TMapTile& t : tiles) any = any || t.zorder == layer;
+    if (!any) continue;
+    for (int cy = 0; cy < copies; ++cy) {
+      for (int cx = 0; cx < copies; ++cx) {
+        for (const TMapTile& t : tiles) {
+          if (t.zorder != layer) continue;
+          PutShort(out, t.listindex);
+          PutShort(out, t.imgvalue);
+          PutShort(out, t.imgindex);
+          PutInt(out, t.x + cx * columns * 32);
+          PutInt(out, t.y + cy * rows * 32);
+          PutShort(out, t.w);
+          PutShort(out, t.h);
+          for (uint8_t b : {t.zorder, t.passable, t.collectable, t.moveable, t.destroyable}) out.push_back(b);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// Spawn points (in the bug's own terms: it first shows at twice them) of
+// open ground: cells whose 3x3 neighbourhood in layer 0 holds no blocking
+// tile, picked evenly over the whole map.
+std::vector<std::pair<float, float>> OpenGroundSpawns(int count) {
+  if (count <= 0) return {};
+  int columns = 0, rows = 0;
+  const std::vector<TMapTile> tiles = ShippedTiles(&columns, &rows);
+  std::vector<uint8_t> blocked(static_cast<size_t>(columns) * rows, 0);
+  for (const TMapTile& t : tiles) {
+    if (t.zorder != 0 || t.passable != 0 || t.w == 0) continue;
+    const int c = t.x / 32, r = t.y / 32;
+    if (c >= 0 && c < columns && r >= 0 && r < rows) blocked[static_cast<size_t>(r) * columns + c] = 1;
+  }
+  std::vector<std::pair<int, int>> open;
+  for (int r = 1; r + 1 < rows; ++r) {
+    for (int c = 1; c + 1 < columns; ++c) {
+      bool free = true;
+      for (int dr = -1; dr <= 1 && free; ++dr)
+        for (int dc = -1; dc <= 1 && free; ++dc) free = !blocked[static_cast<size_t>(r + dr) * columns + c + dc];
+      if (free) open.emplace_back(c, r);
+    }
+  }
+  std::vector<std::pair<float, float>> spawns;
+  if (open.empty() || count <= 0) return spawns;
+  // The start camera shows map pixel (895, 3050) at the screen's corner.
+  for (int i = 0; i < count; ++i) {
+    const auto& cell = open[(static_cast<size_t>(i) * open.size()) / static_cast<size_t>(count)];
+    const float screenX = static_cast<float>(cell.first * 32 + 16 - 895);
+    const float screenY = static_cast<float>(cell.second * 32 + 16 - 3050);
+    spawns.emplace_back(screenX * 0.5f, screenY * 0.5f);
+  }
+  return spawns;
+}
+
+// ------------------------------------------------------------ scripted play
+
+// Arrow keys (and Space, Ctrl) by frame: eight headings in turn, 75 frames
+// each, a swing at the start of every other leg, running on every third.
+void ScriptKeys(TTestBackend& tb, int frame) {
+  static const int kHeadings[8][2] = {{vk::kRight, 0},     {vk::kRight, vk::kDown}, {vk::kDown, 0},
+                                      {vk::kLeft, vk::kDown}, {vk::kLeft, 0},       {vk::kLeft, vk::kUp},
+                                      {vk::kUp, 0},        {vk::kRight, vk::kUp}};
+  const int leg = frame / 75, inLeg = frame % 75;
+  const int* heading = kHeadings[(leg * 3) % 8];
+  for (int key : {vk::kUp, vk::kDown, vk::kLeft, vk::kRight}) tb.SetKey(key, key == heading[0] || key == heading[1]);
+  tb.SetKey(vk::kSpace, leg % 2 == 0 && inLeg < 24);
+  tb.SetKey(vk::kLeftCtrl, leg % 3 == 1);
+}
+
+struct TCaseResult {
+  std::vector<int64_t> cpu, wall, allocs;
+  std::vector<uint8_t> spitFrame;
+  int64_t startScreenNs = 0, windowedNs = 0;
+  int bugsAtEnd = 0, spitsAtEnd = 0;
+};
+
+struct TCase {
+  const char* name;
+  int mapCopies;  // 0: the embedded map as shipped
+  int bugs;       // total, the game's six included
+};
+
+const TCase kCases[] = {{"shipped", 0, 6}, {"bugs60", 0, 60}, {"bugs600", 0, 600}, {"map200", 1, 6}, {"map800", 4, 6}};
+
+std::vector<unsigned char> g_mapData;
+
+// The game's start-up steps before the game body, as the program runs them;
+// a rebuilt map is registered first, so the embedded one is refused.
+void StartUp(const TCase& c) {
+  if (c.mapCopies > 0) {
+    for (int i = 0; i < kEmbeddedAssetCount; ++i)
+      RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+    g_mapData = BuildRepeatedMap(c.mapCopies);
+    ClearEmbeddedFiles();
+    RegisterEmbeddedFile("maps/dovi.wdf", g_mapData.data(), g_mapData.size());
+  }
+  for (int i = 0; i < kEmbeddedAssetCount; ++i)
+    RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+  StartPlatformModules();
+  SelectGraphicsDriver(OpenGL2DDriver(), 2);
+  sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
+  sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
+  sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
+  sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
+  sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
+  objWorld = std::make_shared<TWorldMap>();
+  ApplicationTitle = "Velmora";
+}
+
+TCaseResult RunCase(const TCase& c, int frames, bool record) {
+  TCaseResult result;
+
+  const int64_t processStart = WallNow();
+  TTestBackend* tb = InstallTestBackend();
+  tb->clock = 100000;  // well past the system's first second
+  tb->cadenceHertz = 60;
+  tb->recordCalls = record;
+  StartUp(c);
+  const auto spawns = OpenGroundSpawns(c.bugs - 6);
+
+  result.cpu.reserve(static_cast<size_t>(frames));
+  result.wall.reserve(static_cast<size_t>(frames));
+  result.allocs.reserve(static_cast<size_t>(frames));
+  result.spitFrame.reserve(static_cast<size_t>(frames));
+  int gameFrame = 0;
+  int64_t lastCpu = 0, lastWall = 0, clickWall = 0;
+  uint64_t lastAllocs = 0;
+  const std::string spitName = "incbin::sounds/spit.wav";
+  tb->onPresent = [&](TTestBackend& b, int) {
+    const int64_t cpu = CpuNow(), wall = WallNow();
+    const uint64_t allocs = g_allocations.load(std::memory_order_relaxed);
+    if (b.displayWidth != 640) {
+      // The start screen: click "Windowed" in its first frame.
+      if (result.startScreenNs == 0) {
+        result.startScreenNs = wall - processStart;
+        b.SetPointer(30, 65);
+        b.Click(1);
+        clickWall = WallNow();
+      }
+    } else {
+      ++gameFrame;
+      if (gameFrame == 1) {
+        result.windowedNs = wall - clickWall;
+        for (const auto& s : spawns) objWorld->AddBlackBug(s.first, s.second);
+      } else if (gameFrame <= frames + 1) {
+        bool spat = false;
+        for (const auto& s : b.soundsPlayed) spat = spat || s == spitName;
+        result.cpu.push_back(cpu - lastCpu);
+        result.wall.push_back(wall - lastWall);
+        result.allocs.push_back(static_cast<int64_t>(allocs - lastAllocs));
+        result.spitFrame.push_back(spat ? 1 : 0);
+      }
+      if (gameFrame == frames + 1) {
+        b.PressKey(vk::kEscape);
+        const TMapEngine& e = *objWorld->objMapEngine;
+        for (const auto& o : e.objEnemyList->Each<Object>()) {
+          if (std::dynamic_pointer_cast<TEnemy>(o)) ++result.bugsAtEnd;
+          else ++result.spitsAtEnd;
+        }
+      }
+      ScriptKeys(b, gameFrame);
+    }
+    b.ClearRecord();
+    lastAllocs = g_allocations.load(std::memory_order_relaxed);
+    lastCpu = CpuNow();
+    lastWall = WallNow();
+  };
+  try {
+    RunGame();
+  } catch (const TProgramExit&) {
+  }
+  return result;
+}
+
+void Report(const TCase& c, const TCaseResult& r) {
+  std::vector<int64_t> quietAllocs;
+  int spitFrames = 0;
+  for (size_t i = 0; i < r.allocs.size(); ++i) {
+    if (r.spitFrame[i]) ++spitFrames;
+    else quietAllocs.push_back(r.allocs[i]);
+  }
+  std::printf("%-8s %6zu frames  cpu median %8.1f us  p99 %8.1f us   wall median %8.1f us  p99 %8.1f us   "
+              "allocs/frame (no spit) median %5.0f max %5.0f   spit frames %d   bugs left %d spits %d\n",
+              c.name, r.cpu.size(), Percentile(r.cpu, 0.5) / 1e3, Percentile(r.cpu, 0.99) / 1e3,
+              Percentile(r.wall, 0.5) / 1e3, Percentile(r.wall, 0.99) / 1e3, Percentile(quietAllocs, 0.5),
+              Percentile(quietAllocs, 1.0), spitFrames, r.bugsAtEnd, r.spitsAtEnd);
+  std::fflush(stdout);
+}
+
+int RunInChild(const TCase& c, int frames) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const TCaseResult r = RunCase(c, frames, true);
+    Report(c, r);
+    // Allocations with the recorder off: what the game itself asks of the heap.
+    const TCaseResult quiet = RunCase(c, std::min(frames, 600), false);
+    std::vector<int64_t> a;
+    for (size_t i = 0; i < quiet.allocs.size(); ++i)
+      if (!quiet.spitFrame[i]) a.push_back(quiet.allocs[i]);
+    std::printf("%-8s   without recording: allocs/frame (no spit) median %.0f max %.0f\n", c.name,
+                Percentile(a, 0.5), Percentile(a, 1.0));
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Start-up: a fresh process each run (exec of this program), timed from
+// just before the fork to the start screen's first present, and from the
+// click on "Windowed" to the first game frame's present.
+int Startup(const char* self, int runs) {
+  std::vector<int64_t> toStart, toGame;
+  for (int i = 0; i < runs; ++i) {
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    const int64_t t0 = WallNow();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl(self, self, "--startup-child", fd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    int64_t times[2] = {0, 0};
+    const ssize_t got = read(fds[0], times, sizeof times);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof times)) return 1;
+    toStart.push_back(times[0] - t0);
+    toGame.push_back(times[1]);
+  }
+  std::printf("start-up over %d runs: process start to the start screen's first frame median %.2f ms (min %.2f), "
+              "\"Windowed\" click to the first game frame median %.2f ms (min %.2f)\n",
+              runs, Percentile(toStart, 0.5) / 1e6, Percentile(toStart, 0.0) / 1e6, Percentile(toGame, 0.5) / 1e6,
+              Percentile(toGame, 0.0) / 1e6);
+  return 0;
+}
+
+[[noreturn]] void StartupChild(int fd) {
+  TTestBackend* tb = InstallTestBackend();
+  tb->clock = 100000;
+  tb->cadenceHertz = 60;
+  StartUp(kCases[0]);
+  int64_t times[2] = {0, 0};
+  int64_t click = 0;
+  tb->onPresent = [&](TTestBackend& b, int) {
+    if (b.displayWidth != 640) {
+      if (times[0] == 0) {
+        times[0] = WallNow();
+        b.SetPointer(30, 65);
+        b.Click(1);
+        click = WallNow();
+      }
+    } else {
+      times[1] = WallNow() - click;
+      if (write(fd, times, sizeof times) != static_cast<ssize_t>(sizeof times)) _exit(1);
+      _exit(0);
+    }
+    b.ClearRecord();
+  };
+  try {
+    RunGame();
+  } catch (const TProgramExit&) {
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--startup-child") == 0) StartupChild(std::atoi(argv[2]));
+  if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) {
+    return Startup(argv[0], argc > 2 ? std::max(1, std::atoi(argv[2])) : 21);
+  }
+  std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
+  if (argc > 2 && std::strcmp(argv[1], "--case") == 0) {
+    const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10000;
+    for (const TCase& c : kCases) {
+      if (std::strcmp(c.name, argv[2]) == 0) return RunInChild(c, frames);
+    }
+    std::printf("no case %s\n", argv[2]);
+    return 1;
+  }
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  int failed = 0;
+  for (const TCase& c : kCases) failed |= RunInChild(c, frames);
+  return failed;
+}
