@@ -246,13 +246,16 @@ class TRateSource : public TSoundSource {
     if (rate_ == kMixRate) return Pull(out, frames);
     int64_t k = 0;
     for (; k < frames && padding_ < 3; ++k) {
+      // Catmull-Rom through x1 (t = 0) and x2 (t = 1); at t = 0 the
+      // weights are exactly 0, 1, 0, 0.
       const float t = static_cast<float>(frac_) * (1.0f / kMixRate);
-      for (int c = 0; c < 2; ++c) {
-        const float x0 = w_[0][c], x1 = w_[1][c], x2 = w_[2][c], x3 = w_[3][c];
-        // Catmull-Rom through x1 (t = 0) and x2 (t = 1).
-        out[2 * k + c] =
-            x1 + 0.5f * t * (x2 - x0 + t * (2.0f * x0 - 5.0f * x1 + 4.0f * x2 - x3 + t * (3.0f * (x1 - x2) + x3 - x0)));
-      }
+      const float t2 = t * t, t3 = t2 * t;
+      const float w0 = 0.5f * (2.0f * t2 - t3 - t);
+      const float w1 = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
+      const float w2 = 0.5f * (4.0f * t2 - 3.0f * t3 + t);
+      const float w3 = 0.5f * (t3 - t2);
+      out[2 * k] = w0 * w_[0][0] + w1 * w_[1][0] + w2 * w_[2][0] + w3 * w_[3][0];
+      out[2 * k + 1] = w0 * w_[0][1] + w1 * w_[1][1] + w2 * w_[2][1] + w3 * w_[3][1];
       frac_ += rate_;
       while (frac_ >= kMixRate) {
         frac_ -= kMixRate;
@@ -306,7 +309,9 @@ class TRateSource : public TSoundSource {
   }
 
   void Shift() {
-    std::memmove(w_[0], w_[1], sizeof(w_[0]) * 3);
+    w_[0][0] = w_[1][0]; w_[0][1] = w_[1][1];
+    w_[1][0] = w_[2][0]; w_[1][1] = w_[2][1];
+    w_[2][0] = w_[3][0]; w_[2][1] = w_[3][1];
     NextFrame(w_[3]);
   }
 

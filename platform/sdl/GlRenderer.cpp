@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/font.h"
 
@@ -62,6 +63,12 @@ GLuint Compile(const TGlFunctions& gl, GLenum kind, const char* source, std::str
     return 0;
   }
   return shader;
+}
+
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // Pixel index of a coordinate, kept far from int overflow.
@@ -318,9 +325,11 @@ void TGlRenderer::Flush() {
     glBindTexture(GL_TEXTURE_2D, batchTexture_);
     boundTexture_ = batchTexture_;
   }
+  const double before = statsTiming_ ? ThreadCpuMs() : 0;
   gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(TVertex)), vertices_.data(),
                    GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+  if (statsTiming_) stats_.driverCpuMs += ThreadCpuMs() - before;
   ++stats_.drawCalls;
   stats_.quads += quads;
   vertices_.clear();

@@ -27,6 +27,7 @@ struct TGlStats {
   int drawCalls = 0;       // draw calls of the picture (not the final scaling)
   int quads = 0;
   int textureUploads = 0;
+  double driverCpuMs = 0;  // calling thread's CPU time inside the draw calls
 };
 
 class TGlRenderer {
@@ -62,6 +63,8 @@ class TGlRenderer {
 
   // false: every shape goes out in a draw call of its own (for comparison).
   void SetBatching(bool on) { batching_ = on; }
+  // Measures the CPU time spent inside the draw calls (benchmarks).
+  void SetDriverTiming(bool on) { statsTiming_ = on; }
   TGlStats TakeStats();
   const TLetterbox& Letterbox() const { return letterbox_; }
   bool Offscreen() const { return fbo_ != 0; }
@@ -108,6 +111,7 @@ class TGlRenderer {
   GLuint boundTexture_ = 0;
   int appliedBlend_ = -1;
   bool batching_ = true;
+  bool statsTiming_ = false;
   TRotation rotation_;
   TGlStats stats_;
 };

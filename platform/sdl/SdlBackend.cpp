@@ -428,6 +428,7 @@ TSdlFrameStats SdlTakeFrameStats() {
   s.drawCalls = g.drawCalls;
   s.quads = g.quads;
   s.textureUploads = g.textureUploads;
+  s.driverCpuMs = g.driverCpuMs;
   return s;
 }
 
@@ -439,6 +440,16 @@ TSdlDisplayInfo SdlDisplayInfo() {
 void SdlSetBatching(bool on) {
   TSdlBackend* sdl = InstalledSdl();
   if (TGlRenderer* r = sdl ? sdl->Renderer() : nullptr) r->SetBatching(on);
+}
+
+void SdlSetDriverTiming(bool on) {
+  TSdlBackend* sdl = InstalledSdl();
+  if (TGlRenderer* r = sdl ? sdl->Renderer() : nullptr) r->SetDriverTiming(on);
+}
+
+void SdlFlushDrawing() {
+  TSdlBackend* sdl = InstalledSdl();
+  if (TGlRenderer* r = sdl ? sdl->Renderer() : nullptr) r->Flush();
 }
 
 void SdlFinishDrawing() {

@@ -18,6 +18,7 @@ struct TSdlFrameStats {
   int drawCalls = 0;  // draw calls of the picture since the last query
   int quads = 0;
   int textureUploads = 0;
+  double driverCpuMs = 0;  // inside the draw calls (only with SdlSetDriverTiming)
 };
 
 struct TSdlDisplayInfo {
@@ -37,5 +38,9 @@ TSdlFrameStats SdlTakeFrameStats();
 TSdlDisplayInfo SdlDisplayInfo();
 // false: every shape in a draw call of its own (to compare with batching).
 void SdlSetBatching(bool on);
-// Sends everything drawn and waits until the driver has finished it.
+// Measures the calling thread's CPU time inside the draw calls.
+void SdlSetDriverTiming(bool on);
+// Sends everything drawn to the driver (the pending batch).
+void SdlFlushDrawing();
+// Same, and waits until the driver has finished drawing it.
 void SdlFinishDrawing();
