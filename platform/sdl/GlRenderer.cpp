@@ -418,6 +418,7 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
         ++runH;
         return;
       }
+      BeginQuad(0, state.blend);  // a batch holds at most kMaxBatchQuads
       PushPixelRect(runX, runY, runW, runH, colour);
     }
     runX = px;
@@ -441,7 +442,10 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
       Y += sy;
     }
   }
-  if (runW > 0) PushPixelRect(runX, runY, runW, runH, colour);
+  if (runW > 0) {
+    BeginQuad(0, state.blend);
+    PushPixelRect(runX, runY, runW, runH, colour);
+  }
   EndShape();
 }
 

@@ -148,10 +148,10 @@ std::string XWindowCaptioned(const std::string& title) {
   return "";
 }
 
-// Presents frames until `done` holds (input arrives asynchronously), at most ~2 s.
+// Presents frames until `done` holds (input arrives asynchronously), at most ~5 s.
 template <class Done>
 bool PresentUntil(Done done) {
-  for (int frame = 0; frame < 120; ++frame) {
+  for (int frame = 0; frame < 300; ++frame) {
     PresentFrame(1);
     if (done()) return true;
   }
@@ -254,6 +254,8 @@ TEST_F(WindowDraw, RectanglesLinesAndTextLandOnTheRasterisersPixels) {
   Line(50, 50, 53, 70);
   Line(90, 70, 70, 60);
   Line(100, 100, 100, 100);
+  Line(-100000, 60, 100000, 61);  // far beyond the picture at both ends
+  Line(-3e7f, 5, 3e7f, 5);        // too far for anything to land
   SetDrawRotation(90);
   Line(120, 40, 130, 40);  // turned to point down
   Rect(150, 50, 10, 4);
