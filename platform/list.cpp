@@ -29,6 +29,12 @@ ObjectRef TListEnum::NextObject() {
   return cursor_->value;
 }
 
+const ObjectRef* TListEnum::NextRef() {
+  if (!HasNext()) return nullptr;
+  cursor_ = cursor_->next;
+  return &cursor_->value;
+}
+
 TList::TList() : head_(std::make_shared<TListNode>()) { head_->prev = head_.get(); }
 
 TList::~TList() {
@@ -37,8 +43,32 @@ TList::~TList() {
   head_->removed = true;
 }
 
+namespace {
+constexpr size_t kMaxSpareNodes = 4096;
+}
+
+std::shared_ptr<TListNode> TList::NewNode() {
+  if (spare_.empty()) return std::make_shared<TListNode>();
+  std::shared_ptr<TListNode> node = std::move(spare_.back());
+  spare_.pop_back();
+  return node;
+}
+
+// Only a node that nothing else refers to (no walk stands on it, no removed
+// node leads back to it) may be reused; the others stay behind as removed.
+void TList::Recycle(std::shared_ptr<TListNode>&& node) {
+  if (node.use_count() != 1 || spare_.size() >= kMaxSpareNodes) return;
+  node->value.reset();
+  node->next.reset();
+  node->prev = nullptr;
+  node->back.reset();
+  node->removed = false;
+  spare_.push_back(std::move(node));
+}
+
 void TList::AddLast(ObjectRef obj) {
-  auto node = std::make_shared<TListNode>();
+  ++changes_;
+  auto node = NewNode();
   node->value = std::move(obj);
   TListNode* tail = head_->prev;
   node->prev = tail;
@@ -47,26 +77,27 @@ void TList::AddLast(ObjectRef obj) {
 }
 
 int TList::Remove(const Object* obj) {
-  std::shared_ptr<TListNode> before = head_;
-  while (before->next) {
-    std::shared_ptr<TListNode> node = before->next;
-    if (node->value.get() == obj) {
-      before->next = node->next;
-      if (node->next) {
-        node->next->prev = before.get();
-      } else {
-        head_->prev = before.get();
-      }
-      node->next.reset();
-      node->prev = nullptr;
-      node->value.reset();
-      node->removed = true;
-      node->back = std::move(before);
-      return 1;
-    }
-    before = std::move(node);
+  // The search takes no references; only the node found and the one before
+  // it are held.
+  TListNode* at = head_.get();
+  while (at->next && at->next->value.get() != obj) at = at->next.get();
+  if (!at->next) return 0;
+  std::shared_ptr<TListNode> before = at == head_.get() ? head_ : at->prev->next;
+  std::shared_ptr<TListNode> node = before->next;
+  before->next = node->next;
+  if (node->next) {
+    node->next->prev = before.get();
+  } else {
+    head_->prev = before.get();
   }
-  return 0;
+  node->next.reset();
+  node->prev = nullptr;
+  node->value.reset();
+  node->removed = true;
+  node->back = std::move(before);
+  ++changes_;
+  Recycle(std::move(node));
+  return 1;
 }
 
 void TList::Clear() {
@@ -74,12 +105,17 @@ void TList::Clear() {
   // per element.
   std::shared_ptr<TListNode> node = std::move(head_->next);
   head_->prev = head_.get();
+  ++changes_;
   while (node) {
     std::shared_ptr<TListNode> next = std::move(node->next);
     node->prev = nullptr;
     node->value.reset();
-    node->removed = true;
-    node->back = head_;
+    if (node.use_count() == 1) {
+      Recycle(std::move(node));
+    } else {
+      node->removed = true;
+      node->back = head_;
+    }
     node = std::move(next);
   }
 }

@@ -6,7 +6,9 @@
 // handed out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/runtime.h"
@@ -20,6 +22,9 @@ class TListEnum {
   bool HasNext();
   // The next element (skipping any removed since the walk passed them), or null at the end.
   ObjectRef NextObject();
+  // The same step, handing out the list's own reference to the element
+  // (null at the end) instead of a copy; it holds until the walk moves on.
+  const ObjectRef* NextRef();
 
  private:
   friend class TList;
@@ -48,6 +53,9 @@ class TList : public Object {
   int Count() const;
   bool IsEmpty() const;
   TListEnum ObjectEnumerator() const;
+  // Goes up with every AddLast, Remove that removes and Clear: whoever keeps
+  // something built from the list can tell that it is out of date.
+  uint64_t Changes() const { return changes_; }
 
   // Typed walk: visits the elements that are a T, in order, passing over
   // others; same removal/append rules as ObjectEnumerator.
@@ -60,6 +68,12 @@ class TList : public Object {
 
  private:
   std::shared_ptr<TListNode> head_;  // sentinel
+  uint64_t changes_ = 0;
+  // Nodes unlinked while no walk stood on them, kept for reuse, so a list
+  // that is cleared and refilled every frame stops asking the heap.
+  std::vector<std::shared_ptr<TListNode>> spare_;
+  std::shared_ptr<TListNode> NewNode();
+  void Recycle(std::shared_ptr<TListNode>&& node);
 };
 
 template <class T>
@@ -75,14 +89,30 @@ class TList::TypedRange {
 
    private:
     void Advance() {
-      while (e_.HasNext()) {
-        if (auto t = CastObject<T>(e_.NextObject())) { cur_ = std::move(t); return; }
+      while (const ObjectRef* ref = e_.NextRef()) {
+        if (T* t = Match(ref->get())) {
+          cur_ = std::shared_ptr<T>(*ref, t);
+          return;
+        }
       }
       cur_.reset();
       live_ = false;
     }
+    // The element as a T, or null. A walk meets few classes: an element of
+    // exactly T, or of the class that last failed, is told apart without a
+    // full downcast.
+    T* Match(Object* o) {
+      if (!o) return nullptr;
+      const std::type_info& type = typeid(*o);
+      if (&type == miss_) return nullptr;
+      if (type == typeid(T)) return static_cast<T*>(o);
+      T* t = dynamic_cast<T*>(o);
+      if (!t) miss_ = &type;
+      return t;
+    }
     TListEnum e_;
     std::shared_ptr<T> cur_;
+    const std::type_info* miss_ = nullptr;
     bool live_ = false;
   };
   explicit TypedRange(TListEnum e) : e_(std::move(e)) {}

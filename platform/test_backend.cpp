@@ -3,6 +3,7 @@
 #include "platform/test_backend.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/input.h"
 #include "platform/system.h"
@@ -67,7 +68,7 @@ bool TTestBackend::OpenDisplay(int width, int height, int depth, int hertz, int 
     call.y2 = static_cast<float>(height);
     call.frame = depth;
     call.text = caption;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
   return true;
 }
@@ -89,7 +90,7 @@ void TTestBackend::Present(int sync) {
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kPresent, CurrentDrawState());
     call.frame = sync;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
   if (onPresent) onPresent(*this, presentCount);
 }
@@ -104,7 +105,7 @@ void TTestBackend::Clear(uint8_t red, uint8_t green, uint8_t blue) {
     call.clearRed = red;
     call.clearGreen = green;
     call.clearBlue = blue;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -119,7 +120,7 @@ void TTestBackend::FillRect(const TDrawState& state, float x, float y, float wid
     call.y = y;
     call.x2 = width;
     call.y2 = height;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -135,7 +136,7 @@ void TTestBackend::DrawLine(const TDrawState& state, float x1, float y1, float x
     call.x2 = x2;
     call.y2 = y2;
     call.frame = lastPixel;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -153,7 +154,7 @@ void TTestBackend::DrawImage(const TDrawState& state, const TImage& image, int f
     call.handleY = image.handleY;
     call.image = &image;
     call.text = image.source;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -167,7 +168,7 @@ void TTestBackend::DrawText(const TDrawState& state, const std::string& text, fl
     call.x = x;
     call.y = y;
     call.text = text;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -176,7 +177,7 @@ void TTestBackend::SetPointerVisible(bool visible) {
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kPointer, CurrentDrawState());
     call.frame = visible ? 1 : 0;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -185,7 +186,7 @@ void TTestBackend::OnSoundPlayed(const std::string& name) {
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kSound, CurrentDrawState());
     call.text = name;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
@@ -196,7 +197,7 @@ void TTestBackend::ShowNotice(const std::string& caption, const std::string& tex
     TRecordedCall call = Call(TRecordedCall::kNotice, CurrentDrawState());
     call.text = text;
     call.frame = serious;
-    calls.push_back(call);
+    calls.push_back(std::move(call));
   }
 }
 
