@@ -5,7 +5,7 @@
 // percentile of the CPU time per frame, and the heap allocations per frame.
 //
 //   frame_bench [frames]        all cases, each in a child process of its own
-//   frame_bench --case NAME [frames]
+//   frame_bench --case NAME [frames [dump-file]]
 //   frame_bench --startup [runs]  process start to the start screen's first
 //                                 frame, and "Windowed" to the first game frame
 //
@@ -229,6 +229,7 @@ struct TCase {
 const TCase kCases[] = {{"shipped", 0, 6}, {"bugs60", 0, 60}, {"bugs600", 0, 600}, {"map200", 1, 6}, {"map800", 4, 6}};
 
 std::vector<unsigned char> g_mapData;
+const char* g_dumpPath = nullptr;
 
 // The game's start-up steps before the game body, as the program runs them;
 // a rebuilt map is registered first, so the embedded one is refused.
@@ -339,12 +340,23 @@ int RunInChild(const TCase& c, int frames) {
   if (pid == 0) {
     const TCaseResult r = RunCase(c, frames, true);
     Report(c, r);
+    if (const char* path = g_dumpPath) {
+      // Frame by frame: CPU ns, wall ns, allocations, whether a spit was made.
+      if (FILE* f = std::fopen(path, "w")) {
+        for (size_t i = 0; i < r.cpu.size(); ++i)
+          std::fprintf(f, "%zu %lld %lld %lld %d\n", i + 2, static_cast<long long>(r.cpu[i]),
+                       static_cast<long long>(r.wall[i]), static_cast<long long>(r.allocs[i]), r.spitFrame[i]);
+        std::fclose(f);
+      }
+    }
     // Allocations with the recorder off: what the game itself asks of the heap.
-    const TCaseResult quiet = RunCase(c, std::min(frames, 600), false);
+    const TCaseResult quiet = RunCase(c, std::min(frames, 2000), false);
     std::vector<int64_t> a;
     for (size_t i = 0; i < quiet.allocs.size(); ++i)
       if (!quiet.spitFrame[i]) a.push_back(quiet.allocs[i]);
-    std::printf("%-8s   without recording: allocs/frame (no spit) median %.0f max %.0f\n", c.name,
+    std::printf("%-8s   without recording, %zu frames: cpu median %.1f us  p99 %.1f us   allocs/frame (no spit) "
+                "median %.0f max %.0f\n",
+                c.name, quiet.cpu.size(), Percentile(quiet.cpu, 0.5) / 1e3, Percentile(quiet.cpu, 0.99) / 1e3,
                 Percentile(a, 0.5), Percentile(a, 1.0));
     std::fflush(stdout);
     _exit(0);
@@ -426,6 +438,7 @@ int main(int argc, char** argv) {
   std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
   if (argc > 2 && std::strcmp(argv[1], "--case") == 0) {
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10000;
+    if (argc > 4) g_dumpPath = argv[4];
     for (const TCase& c : kCases) {
       if (std::strcmp(c.name, argv[2]) == 0) return RunInChild(c, frames);
     }

@@ -3,6 +3,9 @@
 // with the hurt blink.
 #include "world/TEnemy.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "level/TVOTile.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
@@ -10,6 +13,7 @@
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
 #include "world/TCollision.h"
+#include "world/TTileIndex.h"
 
 namespace {
 
@@ -101,7 +105,7 @@ int32_t TEnemy::Draw(const TVOEnemyTilesetRef& sheet) {
 
 int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, const TPlayerRef& player,
                      const TListRef& /*tilesets*/, float mx, float my, float vpx, float vpy, float /*vpw*/,
-                     float /*vph*/, float msx, float msy) {
+                     float /*vph*/, float msx, float msy, const TTileIndex* tileIndex) {
   // Without a sheet the bug has no cell: its box shrinks to its centre.
   const double W = sheet ? static_cast<double>(sheet->tilewidth) : 0.0;
   const double H = sheet ? static_cast<double>(sheet->tileheight) : 0.0;
@@ -186,12 +190,12 @@ int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, con
       const float bb = static_cast<float>(static_cast<double>(t) + H);
       return TCollision::BoundingBox(l, t, rr, bb, tl, tt, tr, tb) == 1;
     };
-    for (const auto& tile : tiles->Each<TVOTile>()) {
-      if (tile->passable != 0) continue;
-      const float tl = static_cast<float>(dmx + static_cast<double>(tile->x) + dmsx);
-      const float tt = static_cast<float>(dmy + static_cast<double>(tile->y) + dmsy);
-      const float tr = static_cast<float>(static_cast<double>(tl) + static_cast<double>(tile->w));
-      const float tb = static_cast<float>(static_cast<double>(tt) + static_cast<double>(tile->h));
+    // One blocking tile's turn; true once nothing further can change.
+    auto block = [&](const TVOTile& tile) {
+      const float tl = static_cast<float>(dmx + static_cast<double>(tile.x) + dmsx);
+      const float tt = static_cast<float>(dmy + static_cast<double>(tile.y) + dmsy);
+      const float tr = static_cast<float>(static_cast<double>(tl) + static_cast<double>(tile.w));
+      const float tb = static_cast<float>(static_cast<double>(tt) + static_cast<double>(tile.h));
       if (xspeed != 0.0f && yspeed != 0.0f) {
         if (hits(diagL, diagT, tl, tt, tr, tb)) {
           if (yspeed > 0 && xspeed > 0) blnCanDownRight = 0;
@@ -228,7 +232,38 @@ int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, con
       }
       // Standing still, with the diagonal flags already cleared, no further
       // tile can change anything.
-      if (xspeed == 0.0f && yspeed == 0.0f) break;
+      return xspeed == 0.0f && yspeed == 0.0f;
+    };
+
+    // A tile that none of the three trial boxes touches changes nothing but
+    // the diagonal flags, and only while one speed is 0, when the first
+    // blocking tile of the walk clears them all and the first tile that is
+    // touched clears them just the same. So the tiles near the boxes, in
+    // list order, give what the whole walk gives. The trial boxes only
+    // shrink as speeds are zeroed: the first ones bound them all.
+    const std::vector<uint32_t>* near = nullptr;
+    const bool finite =
+        std::isfinite(vertL) && std::isfinite(diagL) && std::isfinite(horzT) && std::isfinite(diagT);
+    if (tileIndex && finite && tileIndex->Serves(tiles.get())) {
+      const double left = std::min(vertL, diagL), top = std::min(horzT, diagT);
+      const double right = std::max(static_cast<float>(static_cast<double>(vertL) + W),
+                                    static_cast<float>(static_cast<double>(diagL) + W));
+      const double bottom = std::max(static_cast<float>(static_cast<double>(horzT) + H),
+                                     static_cast<float>(static_cast<double>(diagT) + H));
+      near = tileIndex->BlockingCandidates(left, top, right, bottom, dmx + dmsx, dmy + dmsy);
+    }
+    if (near) {
+      const auto& indexed = tileIndex->Tiles();
+      for (uint32_t i : *near) {
+        const TVOTile& tile = *indexed[i];
+        if (tile.passable != 0) continue;
+        if (block(tile)) break;
+      }
+    } else {
+      for (const auto& tile : tiles->Each<TVOTile>()) {
+        if (tile->passable != 0) continue;
+        if (block(*tile)) break;
+      }
     }
   }
 

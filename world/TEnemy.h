@@ -11,6 +11,8 @@
 #include "world/TSprite.h"
 #include "world/TVOEnemyTileset.h"
 
+class TTileIndex;
+
 class TEnemy : public TSprite {
  public:
   int32_t intImageIndex = 0;  // sheet id
@@ -33,10 +35,12 @@ class TEnemy : public TSprite {
   uint8_t blnSpit = 0;  // raised by Move; the engine fires the spit and clears it
 
   int32_t Draw(const TVOEnemyTilesetRef& sheet);
-  // tilesets, vpw and vph are accepted and not read.
+  // tilesets, vpw and vph are accepted and not read. An index built from
+  // `tiles` narrows the tile walk to the tiles near the bug, with the same
+  // outcome as the whole walk.
   int32_t Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, const TPlayerRef& player,
                const TListRef& tilesets, float mx, float my, float vpx, float vpy, float vpw, float vph,
-               float msx, float msy);
+               float msx, float msy, const TTileIndex* tileIndex = nullptr);
   int32_t Hit(float damage);
   float GetXSpeed(int32_t rotation);
   float GetYSpeed(int32_t rotation);

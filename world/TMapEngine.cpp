@@ -66,6 +66,13 @@ class TileImageCache {
 
 }  // namespace
 
+const TTileIndex* TMapEngine::LayerIndex(int32_t layer, const TListRef& tiles) {
+  if (!tiles || layer < 0) return nullptr;
+  if (layerIndex_.size() <= static_cast<size_t>(layer)) layerIndex_.resize(static_cast<size_t>(layer) + 1);
+  TTileIndex& index = layerIndex_[static_cast<size_t>(layer)];
+  return index.Refresh(tiles) ? &index : nullptr;
+}
+
 int32_t TMapEngine::RenderLayer(int32_t layer) {
   if (!objMapTilesets) return 0;
   const TListRef tiles = LayerList(layer);
@@ -73,14 +80,24 @@ int32_t TMapEngine::RenderLayer(int32_t layer) {
   TileImageCache images(objMapTilesets);
   const double left = vpx, top = vpy, right = vpw, bottom = vph;
   const double cx = mx, cy = my, ox = vpx, oy = vpy;
-  for (const auto& t : tiles->Each<TVOTile>()) {
-    if (t->Show != 1) continue;
-    const double dx = (t->x + cx) + ox;
-    const double dy = (t->y + cy) + oy;
-    if (dx > left - t->w && dx < right + t->w && dy > top - t->h && dy < bottom + t->h) {
-      const TImageRef& image = images.For(*t);
-      if (image) DrawImageFrame(image, static_cast<float>(dx), static_cast<float>(dy), t->imgindex);
+  auto visit = [&](const TVOTile& t) {
+    if (t.Show != 1) return;
+    const double dx = (t.x + cx) + ox;
+    const double dy = (t.y + cy) + oy;
+    if (dx > left - t.w && dx < right + t.w && dy > top - t.h && dy < bottom + t.h) {
+      const TImageRef& image = images.For(t);
+      if (image) DrawImageFrame(image, static_cast<float>(dx), static_cast<float>(dy), t.imgindex);
     }
+  };
+  // The index hands out, in list order, the tiles near the viewport: every
+  // tile that can pass the test below, so the same tiles are drawn in the
+  // same order as by the walk of the whole list.
+  const TTileIndex* index = LayerIndex(layer, tiles);
+  const std::vector<uint32_t>* near = index ? index->ShownCandidates(cx, cy, ox, oy, right, bottom) : nullptr;
+  if (near) {
+    for (uint32_t i : *near) visit(*index->Tiles()[i]);
+  } else {
+    for (const auto& t : tiles->Each<TVOTile>()) visit(*t);
   }
   return 0;
 }
@@ -96,7 +113,7 @@ int32_t TMapEngine::RenderLayerNew(int32_t layer) {
   const double left = vpx, top = vpy, right = vpw, bottom = vph;
   // (x + mx) + vpx, as the position is formed per tile.
   const double cx = mx, cy = my, ox = vpx, oy = vpy;
-  for (const auto& t : tiles->Each<TVOTile>()) {
+  auto visit = [&](const TVOTileRef& t) {
     const double dx = (t->x + cx) + ox;
     const double dy = (t->y + cy) + oy;
     if (dx > left - t->w && dx < right + t->w && dy > top - t->h && dy < bottom + t->h) {
@@ -106,6 +123,15 @@ int32_t TMapEngine::RenderLayerNew(int32_t layer) {
       if (image) DrawImageFrame(image, static_cast<float>(dx), static_cast<float>(dy), t->imgindex);
       if (collision) collision->AddLast(t);
     }
+  };
+  // As in RenderLayer. A collision list that is the layer's own list grows
+  // while it is walked: only the plain walk follows that.
+  const TTileIndex* index = collision == tiles.get() ? nullptr : LayerIndex(layer, tiles);
+  const std::vector<uint32_t>* near = index ? index->ShownCandidates(cx, cy, ox, oy, right, bottom) : nullptr;
+  if (near) {
+    for (uint32_t i : *near) visit(index->Tiles()[i]);
+  } else {
+    for (const auto& t : tiles->Each<TVOTile>()) visit(t);
   }
   return 0;
 }

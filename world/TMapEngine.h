@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image.h"
 #include "platform/list.h"
 #include "platform/runtime.h"
+#include "world/TTileIndex.h"
 
 class TVOTile;
 class TVOTileset;
@@ -116,6 +118,10 @@ class TMapEngine : public Object {
  private:
   // Layer L's tile list, or null when the array has no list there.
   TListRef LayerList(int32_t layer) const;
+  // An index up to date with that list (rebuilt when the list changed), or
+  // null without a list.
+  const TTileIndex* LayerIndex(int32_t layer, const TListRef& tiles);
+  std::vector<TTileIndex> layerIndex_;
 };
 
 using TMapEngineRef = std::shared_ptr<TMapEngine>;

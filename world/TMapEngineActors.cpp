@@ -51,14 +51,43 @@ int32_t TMapEngine::AddEnemyTileset(const std::string& path, int32_t id, int32_t
   return 0;
 }
 
+namespace {
+
+// Sheet lookups for one pass over the spits, which nearly all ask for the
+// same id. Nothing in the pass touches the sheet list, so the answer for the
+// id asked last holds.
+class TSheetLookup {
+ public:
+  explicit TSheetLookup(TMapEngine& engine) : engine_(engine) {}
+  const std::shared_ptr<TVOEnemyTileset>& For(int32_t id) {
+    if (!valid_ || id != id_) {
+      sheet_ = engine_.GetEnemyTileset(id);
+      id_ = id;
+      valid_ = true;
+    }
+    return sheet_;
+  }
+
+ private:
+  TMapEngine& engine_;
+  std::shared_ptr<TVOEnemyTileset> sheet_;
+  int32_t id_ = 0;
+  bool valid_ = false;
+};
+
+}  // namespace
+
 int32_t TMapEngine::MoveEnemies() {
   // Bugs and spits aim at the avatar and test its sword: nothing moves before it exists.
   if (!objAvatar || !objEnemyList) return 0;
   TListRef tiles = LayerList(0);
   if (!tiles) tiles = std::make_shared<TList>();
+  // Narrows each bug's walk of layer 0 to the tiles near it.
+  const TTileIndex* index = LayerIndex(0, tiles);
 
+  TSheetLookup sheets(*this);
   for (const auto& s : objEnemyList->Each<TSpit>()) {
-    s->Move(GetEnemyTileset(s->intImageIndex), tiles, objAvatar, objMapTilesets, mx, my, vpx, vpy, vpw, vph,
+    s->Move(sheets.For(s->intImageIndex), tiles, objAvatar, objMapTilesets, mx, my, vpx, vpy, vpw, vph,
             intMapSpeedX, intMapSpeedY);
   }
 
@@ -70,7 +99,7 @@ int32_t TMapEngine::MoveEnemies() {
       continue;
     }
     e->Move(bugSheet, tiles, objAvatar, objMapTilesets, mx, my, vpx, vpy, static_cast<float>(vpw),
-            static_cast<float>(vph), intMapSpeedX, intMapSpeedY);
+            static_cast<float>(vph), intMapSpeedX, intMapSpeedY, index);
     if (e->blnSpit == 1) {
       objEnemyList->AddLast(TSpit::Create(150, e->x, e->y, e->intMapPosX, e->intMapPosY, e->rotation,
                                           static_cast<float>(e->spitspeed), e->spitdamage, e->spitlife));
@@ -87,11 +116,12 @@ int32_t TMapEngine::MoveEnemies() {
 
 int32_t TMapEngine::DrawEnemies() {
   if (!objEnemyList) return 0;
+  TSheetLookup sheets(*this);
   for (const auto& s : objEnemyList->Each<TSpit>()) {
     if (s->blnRemove == 1) {
       objEnemyList->Remove(s);
     } else if (s->blnDraw == 1) {
-      s->Draw(GetEnemyTileset(s->intImageIndex));
+      s->Draw(sheets.For(s->intImageIndex));
     }
   }
   const auto bugSheet = GetEnemyTileset(100);

@@ -230,6 +230,14 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
       return TBox{static_cast<float>(l), static_cast<float>(t), static_cast<float>(l + footWidth),
                   static_cast<float>(t + footHeight)};
     };
+    // The three trial boxes change only when a speed is zeroed.
+    TBox diagFoot{}, vertFoot{}, horzFoot{};
+    auto placeFeet = [&]() {
+      diagFoot = footBox(xspeed, yspeed);
+      vertFoot = footBox(0.0, yspeed);
+      horzFoot = footBox(xspeed, 0.0);
+    };
+    placeFeet();
     for (const auto& tile : collisionList->Each<TVOTile>()) {
       if (tile->passable != 0) continue;
       const int64_t tl = static_cast<int64_t>(tile->x) + mapX;
@@ -240,7 +248,7 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
         if (KeyIsDown(vk::kLeftAlt)) CheckMapChange(tile, tileBox.left, foot.left);
       };
       if (xspeed != 0.0f && yspeed != 0.0f) {
-        const TBox foot = footBox(xspeed, yspeed);
+        const TBox& foot = diagFoot;
         if (Overlap(foot, tileBox)) {
           probe(foot);
           if (yspeed > 0 && xspeed > 0) blnCanDownRight = 0;
@@ -252,7 +260,7 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
         blnCanUpLeft = blnCanUpRight = blnCanDownLeft = blnCanDownRight = 0;
       }
       if ((yspeed > 0 && blnCanDown == 1) || (yspeed < 0 && blnCanUp == 1)) {
-        const TBox foot = footBox(0.0, yspeed);
+        const TBox& foot = vertFoot;
         if (Overlap(foot, tileBox)) {
           probe(foot);
           if (yspeed > 0) blnCanDown = 0;
@@ -260,7 +268,7 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
         }
       }
       if ((xspeed > 0 && blnCanRight == 1) || (xspeed < 0 && blnCanLeft == 1)) {
-        const TBox foot = footBox(xspeed, 0.0);
+        const TBox& foot = horzFoot;
         if (Overlap(foot, tileBox)) {
           probe(foot);
           if (xspeed > 0) blnCanRight = 0;
@@ -268,8 +276,10 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
         }
       }
       if (blnCanUpLeft == 0 || blnCanUpRight == 0 || blnCanDownLeft == 0 || blnCanDownRight == 0) {
+        const float oldX = xspeed, oldY = yspeed;
         if (blnCanLeft == 0 || blnCanRight == 0) xspeed = 0.0f;
         if (blnCanUp == 0 || blnCanDown == 0) yspeed = 0.0f;
+        if (xspeed != oldX || yspeed != oldY) placeFeet();
       }
     }
   }
