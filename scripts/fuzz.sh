@@ -22,15 +22,16 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 targets=(fuzz_seeds)
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
 # The real assets come from the same build's generators.
-if cmake --build "$build" --target help 2>/dev/null | grep -qw velmora_assets; then
+if grep -qw velmora_assets <<<"$(cmake --build "$build" --target help 2>/dev/null)"; then
   targets+=(velmora_assets)
 fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 # Seeds: the hand-made ones, saved inputs in tests/fuzz/seeds/<name>/, and the
-# real assets, cut to the inputs' size limit (the map and the music are far
-# larger; their first 64 KB hold every kind of record).
-max_len=65536
+# real assets, cut to each fuzzer's input size limit: the map's first 16 KB
+# hold its header and some 700 tiles, the music's first 64 KB its headers and
+# several pages of audio; every picture fits whole.
+declare -A max_len=([wdf]=16384 [png]=131072 [sound]=65536)
 declare -A asset_dir=([wdf]=maps [png]=graphics [sound]=sounds)
 for n in "${names[@]}"; do
   seeds="$build/seeds-run/$n"
@@ -40,7 +41,7 @@ for n in "${names[@]}"; do
   if [ -d "tests/fuzz/seeds/$n" ]; then cp "tests/fuzz/seeds/$n/"* "$seeds/"; fi
   if [ -d "$build/generated-assets/${asset_dir[$n]}" ]; then
     for f in "$build/generated-assets/${asset_dir[$n]}"/*; do
-      head -c "$max_len" "$f" >"$seeds/asset-$(basename "$f")"
+      head -c "${max_len[$n]}" "$f" >"$seeds/asset-$(basename "$f")"
     done
   fi
 done
@@ -53,7 +54,7 @@ declare -A pid
 for n in "${names[@]}"; do
   "$build/tests/fuzz/fuzz_$n" \
     -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=128 -timeout=10 -detect_leaks=1 \
-    -max_len="$max_len" -close_fd_mask=1 -print_final_stats=1 \
+    -max_len="${max_len[$n]}" -close_fd_mask=1 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$n-" \
     "$build/corpus/$n" "$build/seeds-run/$n" >"$build/fuzz_$n.log" 2>&1 &
   pid[$n]=$!
