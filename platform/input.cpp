@@ -4,6 +4,7 @@
 #include "platform/input.h"
 
 #include <array>
+#include <chrono>
 
 #include "platform/backend.h"
 
@@ -25,21 +26,43 @@ TInputState g_input;
 bool ValidKey(int key) { return key >= 0 && key < kKeyCount; }
 bool ValidButton(int button) { return button >= 1 && button < kButtonCount; }
 
+// Queries pump the backend's events too, so input is fresh even between
+// presents; at most once a millisecond, since the game asks several keys a frame.
+void PumpBeforeQuery() {
+  static std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::milliseconds(1)) return;
+  last = now;
+  if (TBackend* backend = CurrentBackend()) backend->PumpEvents();
+}
+
 }  // namespace
 
-int KeyIsDown(int key) { return ValidKey(key) && g_input.keyDown[key] ? 1 : 0; }
+int KeyIsDown(int key) {
+  PumpBeforeQuery();
+  return ValidKey(key) && g_input.keyDown[key] ? 1 : 0;
+}
 
 int TakeKeyPresses(int key) {
+  PumpBeforeQuery();
   if (!ValidKey(key)) return 0;
   int presses = g_input.keyPresses[key];
   g_input.keyPresses[key] = 0;
   return presses;
 }
 
-int PointerX() { return g_input.pointerX; }
-int PointerY() { return g_input.pointerY; }
+int PointerX() {
+  PumpBeforeQuery();
+  return g_input.pointerX;
+}
+
+int PointerY() {
+  PumpBeforeQuery();
+  return g_input.pointerY;
+}
 
 int TakeMouseClicks(int button) {
+  PumpBeforeQuery();
   if (!ValidButton(button)) return 0;
   int presses = g_input.buttonPresses[button];
   g_input.buttonPresses[button] = 0;
