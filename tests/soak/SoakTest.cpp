@@ -1,16 +1,9 @@
 // A long soak of the whole game on the test backend: the real start-up and
 // set-up (embedded assets, the five sounds, the map, the world's set-up calls
-// in the game body's order, six black bugs), then frames of the main loop's
-// body at an exact 60 Hz cadence with random input from a fixed seed (arrows,
-// both Ctrl keys, Space, Left Alt). Nothing may go wrong, and memory at the
-// end of a run must be within 1 MB of what it was at its frame 10,000.
-//
-// 200,000 frames in all, in shards: each shard is a game of its own, from
-// start-up on, with its own input seed, so the shards run side by side. A
-// frame costs milliseconds while every bug walks the whole ground layer
-// (about 8 ms plain, 25 ms under the sanitizers on this machine), too slow
-// for one continuous run within the test run's time; with kShards at 1 the
-// same test is that one continuous run.
+// in the game body's order, six black bugs), then 200,000 frames of the main
+// loop's body at an exact 60 Hz cadence with random input from a fixed seed
+// (arrows, both Ctrl keys, Space, Left Alt). Nothing may go wrong, and memory
+// at the end must be within 1 MB of what it was at frame 10,000.
 //
 // Memory is read two ways. The plain build checks resident memory
 // (/proc/self/statm). Under AddressSanitizer resident memory also holds the
@@ -18,9 +11,7 @@
 // long while, so the sanitized build checks the sanitizer's count of bytes
 // in live allocations instead: it excludes the quarantine yet sees every
 // live block, so growth shows exactly; resident memory is printed for
-// reference. The quarantine stays on, so a use after free is still caught;
-// it is held to 32 MB (default 256), which still spans hundreds of frames of
-// freed blocks, so that sixteen shards side by side stay within a few GB.
+// reference. The quarantine stays on, so a use after free is still caught.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -55,21 +47,12 @@
 // The sanitizer runtime's count of bytes in live allocations (gcc ships no
 // header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-// Options of this process that ASAN_OPTIONS does not set.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 #endif
 
 namespace {
 
-constexpr int kTotalFrames = 200000;
-#ifdef VELMORA_SOAK_ASAN
-constexpr int kShards = 16;
-#else
-constexpr int kShards = 8;
-#endif
-constexpr int kShardFrames = kTotalFrames / kShards;
+constexpr int kFrames = 200000;
 constexpr int kBaselineFrame = 10000;
-static_assert(kShardFrames > kBaselineFrame, "a shard must run well past its baseline frame");
 constexpr int64_t kAllowedGrowthBytes = 1 << 20;
 
 int64_t ResidentBytes() {
@@ -109,7 +92,7 @@ class RandomPlayer {
   std::array<bool, 8> down_{};
 };
 
-class SoakTest : public ::testing::TestWithParam<int> {
+class SoakTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tb = InstallTestBackend();
@@ -181,18 +164,20 @@ class SoakTest : public ::testing::TestWithParam<int> {
   TTestBackend* tb = nullptr;
 };
 
-TEST_P(SoakTest, RandomPlayKeepsMemoryFlat) {
+TEST_F(SoakTest, TwoHundredThousandFramesOfRandomPlayKeepMemoryFlat) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
-  RandomPlayer player(20240613u + static_cast<uint32_t>(GetParam()));
+  RandomPlayer player(20240613u);
 
+  std::map<std::string, int> soundsPlayed;
   int64_t baseline = 0, baselineResident = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 1; frame <= kShardFrames; ++frame) {
+  for (int frame = 1; frame <= kFrames; ++frame) {
     player.Step(*tb);
     Frame();
     ASSERT_EQ(blnRunning, 1) << "the game stopped at frame " << frame;
     // The test backend's list of sounds played is the test's record, not the
-    // game's memory.
+    // game's memory: counted, then dropped.
+    for (const std::string& name : tb->soundsPlayed) ++soundsPlayed[name];
     tb->soundsPlayed.clear();
     if (frame == kBaselineFrame) {
       baseline = MeasuredBytes();
@@ -205,17 +190,20 @@ TEST_P(SoakTest, RandomPlayKeepsMemoryFlat) {
   const int64_t endResident = ResidentBytes();
   ShowPointer();
 
-  std::printf("soak %d/%d: %d frames in %.1f s (%.1f us a frame); resident %.2f MB at frame %d, %.2f MB at the end",
-              GetParam() + 1, kShards, kShardFrames, seconds, seconds * 1e6 / kShardFrames, baselineResident / 1048576.0, kBaselineFrame,
+  std::printf("soak: %d frames in %.1f s (%.1f us a frame); resident %.2f MB at frame %d, %.2f MB at the end",
+              kFrames, seconds, seconds * 1e6 / kFrames, baselineResident / 1048576.0, kBaselineFrame,
               endResident / 1048576.0);
 #ifdef VELMORA_SOAK_ASAN
   std::printf("; heap in use %.2f MB and %.2f MB", baseline / 1048576.0, end / 1048576.0);
 #endif
+  std::printf("\nsounds played:");
+  for (const auto& [name, count] : soundsPlayed) std::printf(" %s %d", name.c_str(), count);
   std::printf("\n");
+  // The random play did play: swings, spits.
+  EXPECT_GT(soundsPlayed["incbin::sounds/swordswish.wav"], 0);
+  EXPECT_GT(soundsPlayed["incbin::sounds/spit.wav"], 0);
   EXPECT_LE(end - baseline, kAllowedGrowthBytes) << "memory grew from " << baseline << " to " << end << " bytes";
   EXPECT_GE(end - baseline, -kAllowedGrowthBytes) << "memory shrank from " << baseline << " to " << end << " bytes";
 }
-
-INSTANTIATE_TEST_SUITE_P(Shards, SoakTest, ::testing::Range(0, kShards));
 
 }  // namespace
