@@ -130,11 +130,13 @@ struct TCollisionCache {
 };
 
 const TBitMask& MaskFor(const TImage& image, int frame, int turns) {
-  auto cache = std::static_pointer_cast<TCollisionCache>(image.collisionCache);
+  // The image holds the cache; a plain pointer to it saves two reference counts a call.
+  auto* cache = static_cast<TCollisionCache*>(image.collisionCache.get());
   if (!cache || cache->masks.size() != image.frames.size()) {
-    cache = std::make_shared<TCollisionCache>();
-    cache->masks.resize(image.frames.size());
-    image.collisionCache = cache;
+    auto fresh = std::make_shared<TCollisionCache>();
+    fresh->masks.resize(image.frames.size());
+    cache = fresh.get();
+    image.collisionCache = std::move(fresh);
   }
   auto& slot = cache->masks[static_cast<size_t>(frame)][static_cast<size_t>(turns)];
   if (!slot) slot = BuildMask(image, frame, turns);
@@ -168,9 +170,75 @@ bool MaskOrigin(const TFrameTransform& t, int* originX, int* originY) {
   return false;
 }
 
+// A rotation that is one of the four quarter turns as given (no wrapping),
+// or -1.
+int QuarterTurnsOf(float rotation) {
+  if (rotation == 0.0f) return 0;
+  if (rotation == 90.0f) return 1;
+  if (rotation == 180.0f) return 2;
+  if (rotation == 270.0f) return 3;
+  return -1;
+}
+
+// A coordinate within 2^20 of the origin on a grid of 2^-20: every sum the
+// pixel mapping forms from such values is exact in double precision.
+bool OnFineGrid(double v) {
+  if (!(std::fabs(v) < 0x1p20)) return false;
+  const double scaled = v * 0x1p20;
+  return scaled == static_cast<double>(static_cast<int64_t>(scaled));
+}
+
+// MaskOrigin worked out in closed form. With exact sums a screen pixel X
+// maps to frame column floor(X + 0.5 - x + handleX) (and so on for the other
+// turns), and the origin follows without trying pixels. Where the sums might
+// round, false: MaskOrigin decides.
+bool QuickMaskOrigin(const TImage& image, float x, float y, int turns, int* originX, int* originY) {
+  const double px = x, py = y, hx = image.handleX, hy = image.handleY;
+  if (!OnFineGrid(px) || !OnFineGrid(py) || !OnFineGrid(hx) || !OnFineGrid(hy)) return false;
+  const int w = image.width, h = image.height;
+  // floor, for the small values that reach here
+  auto f = [](double v) {
+    const int i = static_cast<int>(v);
+    return static_cast<double>(i) > v ? i - 1 : i;
+  };
+  switch (turns) {
+    case 0:
+      *originX = -f(0.5 - px + hx);
+      *originY = -f(0.5 - py + hy);
+      return true;
+    case 1:
+      *originX = 1 - h + f(hy - 0.5 + px);
+      *originY = -f(0.5 - py + hx);
+      return true;
+    case 2:
+      *originX = 1 - w + f(hx - 0.5 + px);
+      *originY = 1 - h + f(hy - 0.5 + py);
+      return true;
+    case 3:
+      *originX = -f(0.5 - px + hy);
+      *originY = 1 - w + f(hx - 0.5 + py);
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool MasksOverlap(const TBitMask& a, int ax, int ay, const TBitMask& b, int bx, int by) {
   int left = std::max(ax, bx), right = std::min(ax + a.width, bx + b.width);
   int top = std::max(ay, by), bottom = std::min(ay + a.height, by + b.height);
+  if (left >= right || top >= bottom) return false;
+  if (a.words == 1 && b.words == 1) {
+    // Rows of at most 64 pixels: one word each, both shifted so that bit 0
+    // is the overlap's left column.
+    const int shiftA = left - ax, shiftB = left - bx, n = right - left;
+    const uint64_t keep = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    const uint64_t* rowA = a.bits.data() + (top - ay);
+    const uint64_t* rowB = b.bits.data() + (top - by);
+    for (int i = 0, rows = bottom - top; i < rows; ++i) {
+      if ((rowA[i] >> shiftA) & (rowB[i] >> shiftB) & keep) return true;
+    }
+    return false;
+  }
   for (int Y = top; Y < bottom; ++Y) {
     for (int X = left; X < right; X += 64) {
       int n = std::min(64, right - X);
@@ -374,6 +442,16 @@ int ImageFramesCollide(const TImageRef& image1, float x1, float y1, int frame1, 
   if (!image1 || !image2 || !image1->HasFrame(frame1) || !image2->HasFrame(frame2)) return 0;
   const TImage& a = *image1;
   const TImage& b = *image2;
+  // Unscaled quarter turns at ordinary places: the masks alone decide.
+  if (xscale1 == 1.0f && yscale1 == 1.0f && xscale2 == 1.0f && yscale2 == 1.0f && a.width > 0 && a.height > 0 &&
+      b.width > 0 && b.height > 0) {
+    const int turnsA = QuarterTurnsOf(rotation1), turnsB = QuarterTurnsOf(rotation2);
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    if (turnsA >= 0 && turnsB >= 0 && QuickMaskOrigin(a, x1, y1, turnsA, &ax, &ay) &&
+        QuickMaskOrigin(b, x2, y2, turnsB, &bx, &by)) {
+      return MasksOverlap(MaskFor(a, frame1, turnsA), ax, ay, MaskFor(b, frame2, turnsB), bx, by) ? 1 : 0;
+    }
+  }
   TFrameTransform ta(a.width, a.height, a.handleX, a.handleY, x1, y1, rotation1, xscale1, yscale1);
   TFrameTransform tb(b.width, b.height, b.handleX, b.handleY, x2, y2, rotation2, xscale2, yscale2);
   if (std::max(ta.x0, tb.x0) >= std::min(ta.x1, tb.x1) || std::max(ta.y0, tb.y0) >= std::min(ta.y1, tb.y1)) return 0;
