@@ -213,7 +213,28 @@ void ScriptKeys(TTestBackend& tb, int frame) {
   tb.SetKey(vk::kLeftCtrl, leg % 3 == 1);
 }
 
+// FNV-1a over everything the game asked of the backend, frame after frame:
+// two builds that agree here drew, said and played the very same things.
+struct TDigest {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Value(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+  void Call(const TRecordedCall& c) {
+    Value(static_cast<int>(c.kind));
+    Value(c.state.red), Value(c.state.green), Value(c.state.blue), Value(c.state.alpha), Value(c.state.blend);
+    Value(c.state.rotation), Value(c.x), Value(c.y), Value(c.x2), Value(c.y2), Value(c.frame);
+    Value(c.handleX), Value(c.handleY), Value(c.clearRed), Value(c.clearGreen), Value(c.clearBlue);
+    Bytes(c.text.data(), c.text.size());
+  }
+};
+
 struct TCaseResult {
+  uint64_t digest = 0;
   std::vector<int64_t> cpu, wall, allocs;
   std::vector<uint8_t> spitFrame;
   int64_t startScreenNs = 0, windowedNs = 0;
@@ -273,6 +294,7 @@ TCaseResult RunCase(const TCase& c, int frames, bool record) {
   int64_t lastCpu = 0, lastWall = 0, clickWall = 0;
   uint64_t lastAllocs = 0;
   const std::string spitName = "incbin::sounds/spit.wav";
+  TDigest digest;
   tb->onPresent = [&](TTestBackend& b, int) {
     const int64_t cpu = CpuNow(), wall = WallNow();
     const uint64_t allocs = g_allocations.load(std::memory_order_relaxed);
@@ -307,6 +329,10 @@ TCaseResult RunCase(const TCase& c, int frames, bool record) {
       }
       ScriptKeys(b, gameFrame);
     }
+    if (record) {
+      for (const TRecordedCall& call : b.calls) digest.Call(call);
+      result.digest = digest.h;
+    }
     b.ClearRecord();
     lastAllocs = g_allocations.load(std::memory_order_relaxed);
     lastCpu = CpuNow();
@@ -327,10 +353,12 @@ void Report(const TCase& c, const TCaseResult& r) {
     else quietAllocs.push_back(r.allocs[i]);
   }
   std::printf("%-8s %6zu frames  cpu median %8.1f us  p99 %8.1f us   wall median %8.1f us  p99 %8.1f us   "
-              "allocs/frame (no spit) median %5.0f max %5.0f   spit frames %d   bugs left %d spits %d\n",
+              "allocs/frame (no spit) median %5.0f max %5.0f   spit frames %d   bugs left %d spits %d   "
+              "digest %016llx\n",
               c.name, r.cpu.size(), Percentile(r.cpu, 0.5) / 1e3, Percentile(r.cpu, 0.99) / 1e3,
               Percentile(r.wall, 0.5) / 1e3, Percentile(r.wall, 0.99) / 1e3, Percentile(quietAllocs, 0.5),
-              Percentile(quietAllocs, 1.0), spitFrames, r.bugsAtEnd, r.spitsAtEnd);
+              Percentile(quietAllocs, 1.0), spitFrames, r.bugsAtEnd, r.spitsAtEnd,
+              static_cast<unsigned long long>(r.digest));
   std::fflush(stdout);
 }
 
