@@ -1,12 +1,9 @@
 // Records the key script of the replay: a simple player that walks the
 // shortest way over layer 0's passable tiles to the nearest bug, lines up
 // with it, swings until it dies, and tours the town once every bug is gone.
-// Run it by hand after a change to the game's rules has made the checked-in
-// script miss its bugs:
-//   replay_tests --gtest_also_run_disabled_tests --gtest_filter=*RecordScript
-// and paste what it prints into ReplayScript.h.
-#include <gtest/gtest.h>
-
+// Run it by hand (build target replay_record_script) after a change to the
+// game's rules has made the checked-in script miss its bugs, and paste what
+// it prints into ReplayScript.h.
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -130,7 +127,9 @@ class TSteeringPlayer {
   int swingLeft_ = 0, cooldown_ = 0, idle_ = 0;
 };
 
-TEST(Replay, DISABLED_RecordScript) {
+}  // namespace
+
+int main() {
   TSteeringPlayer player;
   std::vector<uint8_t> keys{0};  // the first frame runs with none
   const TReplayResult r = RunReplay(kScriptFrames, [&](int) {
@@ -147,6 +146,6 @@ TEST(Replay, DISABLED_RecordScript) {
     i = j;
   }
   std::printf("\n");
+  ShutdownPlatform();
+  return 0;
 }
-
-}  // namespace
