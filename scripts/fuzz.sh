@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the three fuzzers (map reader, PNG loader, sound loader) with clang,
-# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz,
+# Builds the fuzzers (map reader, PNG loader, sound loader, and the world
+# playing a few frames on any map the reader accepts) with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer in build/fuzz,
 # seeds them with our hand-made seeds and our real assets, and runs them side
 # by side for FUZZ_SECONDS each (default 60) under memory limits, with leak
 # detection. Fails on any crash, leak, timeout or limit reached; what a
@@ -12,7 +13,7 @@ seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-names=(wdf png sound)
+names=(wdf png sound world)
 echo "== fuzzers (${seconds} s each)"
 
 mkdir -p "$build"
@@ -31,13 +32,14 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 # real assets, cut to each fuzzer's input size limit: the map's first 16 KB
 # hold its header and some 700 tiles, the music's first 64 KB its headers and
 # several pages of audio; every picture fits whole.
-declare -A max_len=([wdf]=16384 [png]=131072 [sound]=65536)
-declare -A asset_dir=([wdf]=maps [png]=graphics [sound]=sounds)
+declare -A max_len=([wdf]=16384 [png]=131072 [sound]=65536 [world]=16384)
+declare -A asset_dir=([wdf]=maps [png]=graphics [sound]=sounds [world]=maps)
+declare -A seed_dir=([wdf]=wdf [png]=png [sound]=sound [world]=wdf)
 for n in "${names[@]}"; do
   seeds="$build/seeds-run/$n"
   rm -rf "$seeds"
   mkdir -p "$seeds" "$build/corpus/$n" "$build/artifacts"
-  cp "$build/tests/fuzz/seeds/$n/"* "$seeds/"
+  cp "$build/tests/fuzz/seeds/${seed_dir[$n]}/"* "$seeds/"
   if [ -d "tests/fuzz/seeds/$n" ]; then cp "tests/fuzz/seeds/$n/"* "$seeds/"; fi
   if [ -d "$build/generated-assets/${asset_dir[$n]}" ]; then
     for f in "$build/generated-assets/${asset_dir[$n]}"/*; do
