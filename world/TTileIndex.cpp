@@ -22,30 +22,25 @@ bool AllFinite(std::initializer_list<double> values) {
 
 }  // namespace
 
-void TTileIndex::TGrid::Build(const std::vector<std::shared_ptr<TVOTile>>& tiles,
-                              const std::vector<uint32_t>& members) {
+void TTileIndex::TGrid::Build(const std::vector<TBox>& boxes, bool blockingOnly) {
   *this = TGrid();
-  if (members.empty()) return;
-  empty = false;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool any = false;
-  std::vector<uint32_t> inCells;
-  inCells.reserve(members.size());
-  for (uint32_t i : members) {
-    const TVOTile& t = *tiles[i];
-    const double x = t.x, y = t.y;
-    maxAbs = std::max({maxAbs, std::fabs(x), std::fabs(y), std::fabs(x + t.w), std::fabs(y + t.h)});
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  size_t inCells = 0;
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    const TBox& t = boxes[i];
+    if (blockingOnly && !t.blocking) continue;
+    empty = false;
+    const int64_t x = t.x, y = t.y;
+    maxAbs = std::max<double>(maxAbs, static_cast<double>(std::max({-x, x + t.w, -y, y + t.h})));
     if (t.w > kLargeTile || t.h > kLargeTile) {
       large.push_back(i);
       continue;
     }
-    inCells.push_back(i);
     maxW = std::max<int32_t>(maxW, t.w);
     maxH = std::max<int32_t>(maxH, t.h);
-    if (!any) {
+    if (inCells++ == 0) {
       minX = maxX = x;
       minY = maxY = y;
-      any = true;
     } else {
       minX = std::min(minX, x);
       maxX = std::max(maxX, x);
@@ -53,29 +48,35 @@ void TTileIndex::TGrid::Build(const std::vector<std::shared_ptr<TVOTile>>& tiles
       maxY = std::max(maxY, y);
     }
   }
-  if (!any) return;
+  if (inCells == 0) return;
   originX = minX;
   originY = minY;
   // Cells of one tile as a rule; coarser where the tiles lie far apart, so
   // that the grid stays about as large as the number of tiles.
-  const int64_t maxCells = std::max<int64_t>(4096, 4 * static_cast<int64_t>(inCells.size()));
+  const int64_t maxCells = std::max<int64_t>(4096, 4 * static_cast<int64_t>(inCells));
   for (;;) {
-    columns = static_cast<int64_t>(std::floor((maxX - minX) / cell)) + 1;
-    rows = static_cast<int64_t>(std::floor((maxY - minY) / cell)) + 1;
+    columns = ((maxX - minX) >> cellShift) + 1;
+    rows = ((maxY - minY) >> cellShift) + 1;
     if (columns * rows <= maxCells) break;
-    cell *= 2;
+    ++cellShift;
   }
+  cell = static_cast<double>(int64_t{1} << cellShift);
+  // Each tile's cell, then the tiles sorted into their cells in list order.
+  std::vector<uint32_t> cellOf(boxes.size(), UINT32_MAX);
   cellStart.assign(static_cast<size_t>(columns * rows + 1), 0);
-  auto cellOf = [&](const TVOTile& t) {
-    const int64_t c = static_cast<int64_t>(std::floor((t.x - originX) / cell));
-    const int64_t r = static_cast<int64_t>(std::floor((t.y - originY) / cell));
-    return static_cast<size_t>(r * columns + c);
-  };
-  for (uint32_t i : inCells) ++cellStart[cellOf(*tiles[i]) + 1];
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    const TBox& t = boxes[i];
+    if ((blockingOnly && !t.blocking) || t.w > kLargeTile || t.h > kLargeTile) continue;
+    const int64_t c = (t.x - originX) >> cellShift, r = (t.y - originY) >> cellShift;
+    cellOf[i] = static_cast<uint32_t>(r * columns + c);
+    ++cellStart[cellOf[i] + 1];
+  }
   for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
-  items.resize(inCells.size());
+  items.resize(inCells);
   std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-  for (uint32_t i : inCells) items[fill[cellOf(*tiles[i])]++] = i;
+  for (uint32_t i = 0; i < boxes.size(); ++i) {
+    if (cellOf[i] != UINT32_MAX) items[fill[cellOf[i]]++] = i;
+  }
 }
 
 bool TTileIndex::TGrid::Collect(double x0, double x1, double y0, double y1, std::vector<uint32_t>* out) const {
@@ -83,14 +84,15 @@ bool TTileIndex::TGrid::Collect(double x0, double x1, double y0, double y1, std:
   if (empty) return true;
   if (columns > 0 && x0 <= x1 && y0 <= y1) {
     // Clamped to the grid: a corner beyond its edge lies in the edge cell.
-    auto clampCell = [](double v, double origin, double cell, int64_t count) {
-      const double c = std::floor((v - origin) / cell);
+    auto clampCell = [](double v, int64_t origin, double cell, int64_t count) {
+      const double c = std::floor((v - static_cast<double>(origin)) / cell);
       if (!(c > 0)) return int64_t{0};
       if (c >= static_cast<double>(count - 1)) return count - 1;
       return static_cast<int64_t>(c);
     };
-    const bool outside = x1 < originX || y1 < originY || x0 >= originX + static_cast<double>(columns) * cell ||
-                         y0 >= originY + static_cast<double>(rows) * cell;
+    const double left = static_cast<double>(originX), top = static_cast<double>(originY);
+    const bool outside = x1 < left || y1 < top || x0 >= left + static_cast<double>(columns) * cell ||
+                         y0 >= top + static_cast<double>(rows) * cell;
     if (!outside) {
       const int64_t c0 = clampCell(x0, originX, cell, columns), c1 = clampCell(x1, originX, cell, columns);
       const int64_t r0 = clampCell(y0, originY, cell, rows), r1 = clampCell(y1, originY, cell, rows);
@@ -120,14 +122,13 @@ bool TTileIndex::Refresh(const TListRef& list) {
   list_ = list;
   changes_ = list->Changes();
   tiles_.clear();
-  for (const auto& t : list->Each<TVOTile>()) tiles_.push_back(t);
-  std::vector<uint32_t> every(tiles_.size()), blocking;
-  for (uint32_t i = 0; i < tiles_.size(); ++i) {
-    every[i] = i;
-    if (tiles_[i]->passable == 0) blocking.push_back(i);
+  std::vector<TBox> boxes;
+  for (const auto& t : list->Each<TVOTile>()) {
+    tiles_.push_back(t);
+    boxes.push_back({t->x, t->y, t->w, t->h, t->passable == 0});
   }
-  all_.Build(tiles_, every);
-  blocking_.Build(tiles_, blocking);
+  all_.Build(boxes, false);
+  blocking_.Build(boxes, true);
   return true;
 }
 

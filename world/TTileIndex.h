@@ -47,10 +47,17 @@ class TTileIndex {
                                                   double offX, double offY) const;
 
  private:
+  // A tile's place as the searches read it, copied once per rebuild.
+  struct TBox {
+    int32_t x, y;
+    uint16_t w, h;
+    bool blocking;
+  };
   // Tiles bucketed by the cell of their top-left corner; tiles larger than
   // a cell are kept aside and always handed out.
   struct TGrid {
-    double originX = 0, originY = 0;
+    int64_t originX = 0, originY = 0;  // the top-left corner of the first cell
+    int cellShift = 5;                 // cells of 1 << cellShift pixels
     double cell = 32;
     int64_t columns = 0, rows = 0;
     std::vector<uint32_t> cellStart;  // columns * rows + 1 offsets into items
@@ -59,7 +66,9 @@ class TTileIndex {
     int32_t maxW = 0, maxH = 0;       // over the tiles in cells
     double maxAbs = 0;                // largest |x|, |y|, |x + w|, |y + h| of its tiles
     bool empty = true;
-    void Build(const std::vector<std::shared_ptr<TVOTile>>& tiles, const std::vector<uint32_t>& members);
+    // Builds over the tiles whose place is in `boxes`, all of them or only
+    // the blocking ones.
+    void Build(const std::vector<TBox>& boxes, bool blockingOnly);
     // Positions of the tiles whose top-left corner may lie in [x0, x1] x [y0, y1].
     bool Collect(double x0, double x1, double y0, double y1, std::vector<uint32_t>* out) const;
   };
