@@ -7,7 +7,10 @@ start screen's grey), then a click on "Windowed" (sent through XTest) and the
 time from that click to the first game frame on the screen (a 640x480 window
 showing something other than the black a fresh display starts with).
 
-    bench/startup_x11.py path/to/velmora [runs]
+    bench/startup_x11.py path/to/velmora [more executables ...] [runs]
+
+With several executables the runs take turns, so that all of them meet the
+same load on a shared machine.
 
 Needs Xvfb, libX11 and libXtst. Polls the screen about every 0.2 ms, so the
 figures carry that much slack.
@@ -158,8 +161,9 @@ def one_run(display, root, game, env):
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
-    game = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    args = sys.argv[1:]
+    runs = int(args.pop()) if len(args) > 1 and args[-1].isdigit() else 11
+    games = [os.path.abspath(a) for a in args]
     server, name = start_xvfb()
     try:
         env = dict(os.environ, DISPLAY=name, SDL_VIDEODRIVER="x11")
@@ -168,16 +172,20 @@ def main():
         if not display:
             raise SystemExit("cannot open " + name)
         root = x11.XDefaultRootWindow(display)
-        starts, games = [], []
+        starts = {g: [] for g in games}
+        firsts = {g: [] for g in games}
         for _ in range(runs):
-            a, b = one_run(display, root, game, env)
-            starts.append(a * 1000)
-            games.append(b * 1000)
+            for game in games:
+                a, b = one_run(display, root, game, env)
+                starts[game].append(a * 1000)
+                firsts[game].append(b * 1000)
         print("cores: %d" % os.cpu_count())
-        print("real executable under Xvfb, %d runs: launch to the start screen's first frame median %.1f ms "
-              "(min %.1f, max %.1f); \"Windowed\" click to the first game frame median %.1f ms (min %.1f, max %.1f)"
-              % (runs, statistics.median(starts), min(starts), max(starts), statistics.median(games), min(games),
-                 max(games)))
+        for game in games:
+            s, f = starts[game], firsts[game]
+            print("%s under Xvfb, %d runs: launch to the start screen's first frame median %.1f ms "
+                  "(min %.1f, max %.1f); \"Windowed\" click to the first game frame median %.1f ms "
+                  "(min %.1f, max %.1f)"
+                  % (game, runs, statistics.median(s), min(s), max(s), statistics.median(f), min(f), max(f)))
     finally:
         server.terminate()
         server.wait()
