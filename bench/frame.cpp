@@ -2,7 +2,10 @@
 // game body (start screen, "Windowed", map, sheets, bugs, frame loop) with
 // every draw call recorded, the clock stepped at an exact 60 Hz cadence and
 // a scripted walk through the town. Reports the median and the 99th
-// percentile of the CPU time per frame, and the heap allocations per frame.
+// percentile of the CPU time per frame (the thread's own, from one present
+// to the next), the heap allocations per frame, the same again with the
+// recorder off, and a digest of every call and sound of the run: two builds
+// with the same digest played the very same game.
 //
 //   frame_bench [frames]        all cases, each in a child process of its own
 //   frame_bench --case NAME [frames [dump-file]]
