@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,16 @@ inline const uint32_t kBlack = Rgb(0, 0, 0);
 class GameTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (game_ && HasFailure()) std::printf("game output:\n%s\n", game_->Output().c_str());
+    if (HasFailure()) {
+      // What the screen showed and what the game said, for the failure.
+      if (x_ && x_->Ready()) {
+        const std::string path = std::string("/tmp/velmora-e2e-") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+        x_->Screenshot().SavePpm(path);
+        std::printf("the screen at the end: %s\n", path.c_str());
+      }
+      if (game_) std::printf("game output:\n%s\ngame errors:\n%s\n", game_->Output().c_str(), game_->Errors().c_str());
+    }
     game_.reset();
     x_.reset();
   }

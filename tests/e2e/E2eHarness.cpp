@@ -31,6 +31,45 @@ Display* Dpy(void* d) { return static_cast<Display*>(d); }
 // that just went fails, and that is no reason to end the test process.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// Children still running. Should the test process end abruptly (an
+// assertion deep in a library, a signal), they must not outlive it: an
+// orphaned X server or game would run on for ever.
+constexpr int kMaxChildren = 64;
+volatile pid_t g_children[kMaxChildren] = {};
+
+void KillChildren() {
+  for (int i = 0; i < kMaxChildren; ++i) {
+    if (g_children[i] > 0) kill(g_children[i], SIGKILL);
+  }
+}
+
+void OnFatalSignal(int sig) {
+  KillChildren();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void Track(pid_t pid) {
+  static const bool installed = []() {
+    std::atexit(KillChildren);
+    for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT, SIGHUP}) signal(sig, OnFatalSignal);
+    return true;
+  }();
+  (void)installed;
+  for (int i = 0; i < kMaxChildren; ++i) {
+    if (g_children[i] <= 0) {
+      g_children[i] = pid;
+      return;
+    }
+  }
+}
+
+void Untrack(pid_t pid) {
+  for (int i = 0; i < kMaxChildren; ++i) {
+    if (g_children[i] == pid) g_children[i] = 0;
+  }
+}
+
 std::vector<std::string> BaseEnv(const std::vector<std::string>& more) {
   std::vector<std::string> env;
   const char* path = std::getenv("PATH");
@@ -102,6 +141,7 @@ int ChannelDistance(uint32_t a, uint32_t b) {
 
 TProcess::TProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   outputPath_ = TempPath("velmora-e2e-out");
+  errorPath_ = TempPath("velmora-e2e-err");
   std::vector<std::string> args = argv;
   std::vector<std::string> envs = BaseEnv(env);
   std::vector<char*> cargs = CStrings(args), cenv = CStrings(envs);
@@ -109,15 +149,19 @@ TProcess::TProcess(const std::vector<std::string>& argv, const std::vector<std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outputPath_.c_str(), O_WRONLY | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 2, errorPath_.c_str(), O_WRONLY | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) == 0) pid_ = pid;
+  if (posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) == 0) {
+    pid_ = pid;
+    Track(pid);
+  }
   posix_spawn_file_actions_destroy(&actions);
 }
 
 TProcess::~TProcess() {
   Kill();
   std::remove(outputPath_.c_str());
+  std::remove(errorPath_.c_str());
 }
 
 bool TProcess::Ended() {
@@ -128,6 +172,7 @@ bool TProcess::Ended() {
   if (r == pid_) {
     exitCode_ = DecodeStatus(status);
     endedAtMs_ = NowMs();
+    Untrack(pid_);
     return true;
   }
   return false;
@@ -142,10 +187,17 @@ bool TProcess::Wait(int timeoutMs) {
   return true;
 }
 
-std::string TProcess::Output() const {
-  std::ifstream in(outputPath_, std::ios::binary);
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+}  // namespace
+
+std::string TProcess::Output() const { return ReadFile(outputPath_); }
+std::string TProcess::Errors() const { return ReadFile(errorPath_); }
 
 void TProcess::Kill() {
   if (pid_ > 0 && !Ended()) {
@@ -153,6 +205,7 @@ void TProcess::Kill() {
     int status = 0;
     waitpid(pid_, &status, 0);
     exitCode_ = DecodeStatus(status);
+    Untrack(pid_);
   }
 }
 
@@ -176,6 +229,7 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>
     close(pipeFds[0]);
     return -1;
   }
+  Track(pid);
   std::string text;
   const int64_t until = NowMs() + timeoutMs;
   bool timedOut = false;
@@ -196,6 +250,7 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>
   if (timedOut) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  Untrack(pid);
   if (out) *out = text;
   return timedOut ? -1 : DecodeStatus(status);
 }
@@ -275,6 +330,7 @@ TXServer::TXServer(const std::string& screen) {
     return;
   }
   server_ = pid;
+  Track(pid);
   std::string number;
   const int64_t until = NowMs() + 20000;
   while (NowMs() < until && number.find('\n') == std::string::npos) {
@@ -303,12 +359,16 @@ TXServer::~TXServer() {
   if (server_ > 0) {
     kill(server_, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 250; ++i) {
-      if (waitpid(server_, &status, WNOHANG) == server_) return;
-      SleepMs(20);
+    bool reaped = false;
+    for (int i = 0; i < 250 && !reaped; ++i) {
+      reaped = waitpid(server_, &status, WNOHANG) == server_;
+      if (!reaped) SleepMs(20);
     }
-    kill(server_, SIGKILL);
-    waitpid(server_, &status, 0);
+    if (!reaped) {
+      kill(server_, SIGKILL);
+      waitpid(server_, &status, 0);
+    }
+    Untrack(server_);
   }
 }
 
@@ -409,6 +469,12 @@ bool TXServer::IsMapped(unsigned long window) {
     if (w.id == window) return w.mapped;
   }
   return false;
+}
+
+unsigned long TXServer::TransientFor(unsigned long window) {
+  Window owner = 0;
+  if (!display_ || !XGetTransientForHint(Dpy(display_), window, &owner)) return 0;
+  return owner;
 }
 
 TCursorInfo TXServer::Cursor() {

@@ -24,7 +24,7 @@ void SleepMs(int ms);
 // Polls `done` every 20 ms until it holds or `timeoutMs` passed.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
-// A child process. Its standard output and error go to a file of its own.
+// A child process. Its standard output and error go to files of their own.
 class TProcess {
  public:
   // env: "NAME=value" entries added to (or replacing in) a minimal
@@ -44,14 +44,15 @@ class TProcess {
   int ExitCode() const { return exitCode_; }
   // When the ending was seen, on NowMs()'s clock.
   int64_t EndedAtMs() const { return endedAtMs_; }
-  std::string Output() const;
+  std::string Output() const;  // standard output
+  std::string Errors() const;  // standard error (the libraries' chatter)
   void Kill();
 
  private:
   pid_t pid_ = -1;
   int exitCode_ = -1;
   int64_t endedAtMs_ = -1;
-  std::string outputPath_;
+  std::string outputPath_, errorPath_;
 };
 
 // Runs a tool to its end (at most timeoutMs) and returns its exit code
@@ -125,6 +126,8 @@ class TXServer {
   // Waits for exactly one mapped window of this caption and size; 0 if none came.
   unsigned long WaitForWindow(const std::string& name, int width, int height, int timeoutMs);
   bool IsMapped(unsigned long window);
+  // The window a dialog belongs to (WM_TRANSIENT_FOR), or 0.
+  unsigned long TransientFor(unsigned long window);
 
   // The pointer as the screen shows it now.
   TCursorInfo Cursor();
