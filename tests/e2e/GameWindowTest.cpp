@@ -188,6 +188,7 @@ TEST_F(GameTest, WalkSwingCloseBoxAndEscape) {
   ASSERT_EQ(hidden.solidPixels, 0);
   x_->Watch();
   const int64_t ms = EscapeAndWait();
+  RecordProperty("escape_to_exit_ms", static_cast<int>(ms));
   EXPECT_EQ(game_->ExitCode(), 0);
   EXPECT_LT(ms, 500) << "from the key to the end of the process";
 
