@@ -10,7 +10,8 @@ packages=(
   libgl1-mesa-dev libgl1-mesa-dri
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xdotool x11-apps x11-utils imagemagick
+  xvfb xdotool x11-apps x11-utils imagemagick xfonts-base
+  libx11-dev libxfixes-dev
 )
 
 missing=()
