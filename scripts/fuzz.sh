@@ -51,6 +51,7 @@ done
 # A smaller quarantine than the default 256 MB keeps the freed blocks that
 # ASan holds back from counting against the 512 MB limit.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0:quarantine_size_mb=64
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 declare -A pid
 for n in "${names[@]}"; do

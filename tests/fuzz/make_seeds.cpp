@@ -142,6 +142,7 @@ void SoundSeeds(const fs::path& dir) {
   }
   Write(dir / "mono_8000.ogg", robust::OggFile(1, 8000, 2000));
   Write(dir / "stereo_44100.ogg", robust::OggFile(2, 44100, 4000));
+  Write(dir / "chained_cut.ogg", robust::ChainedOggCutInSecondLink());
 }
 
 }  // namespace

@@ -222,6 +222,7 @@ std::vector<MapCase> MapCases() {
 
 void ExpectOutcome(const std::string& what, const robust::IsolatedResult& r, const std::string& expected) {
   ASSERT_EQ(r.outcome, robust::IsolatedResult::kFinished) << what << ": " << r.Describe();
+  EXPECT_FALSE(r.leaked) << what << ": leaked (see the report above)";
   EXPECT_EQ(r.result, expected) << what;
   if (expected.rfind("err=1", 0) == 0) {
     const std::string& out = r.output;
@@ -267,6 +268,7 @@ TEST_F(DamagedMapTest, DiskPathsThatAreNotRegularFilesAreReadErrors) {
   for (const DiskCase& c : cases) {
     const auto r = robust::RunIsolated([&] { return ReadInChild(c.path); }, 10000, 256);
     ASSERT_EQ(r.outcome, robust::IsolatedResult::kFinished) << c.name << ": " << r.Describe();
+    EXPECT_FALSE(r.leaked) << c.name << ": leaked (see the report above)";
     EXPECT_EQ(r.result, kReadError) << c.name;
     EXPECT_EQ(r.output, kNoStreamLine) << c.name;
   }

@@ -155,6 +155,7 @@ TEST_F(DamagedPictureTest, DamagedPicturesGiveNoImage) {
     ASSERT_EQ(RegisterEmbeddedFile(name, c.bytes.data(), c.bytes.size()), 1) << c.name;
     const auto r = robust::RunIsolated([&] { return LoadInChild(name, c.bytes); }, 20000, 512);
     ASSERT_EQ(r.outcome, robust::IsolatedResult::kFinished) << c.name << ": " << r.Describe();
+    EXPECT_FALSE(r.leaked) << c.name << ": leaked (see the report above)";
     EXPECT_EQ(r.result, "decode=0 file=none sheet=none") << c.name;
   }
 }

@@ -65,7 +65,11 @@ struct SoundCase {
   Bytes bytes;
   bool mayLoad;        // false: must give no sound
   int64_t minFrames = 0;  // a sound that loads plays at least this much
+  // libvorbisfile 1.3.7 itself loses 8 bytes opening this file, so the
+  // child does not look for leaks; see tests/fuzz/lsan.supp.
+  bool libraryLeaks = false;
 };
+
 
 std::vector<SoundCase> SoundCases() {
   std::vector<SoundCase> cases;
@@ -199,6 +203,11 @@ std::vector<SoundCase> SoundCases() {
     cases.push_back({"Ogg with its identification header damaged", Flipped(ogg, 40), false});
     cases.push_back({"Ogg cut in the audio", Cut(ogg, ogg.size() / 2), true, kMixRate});
     cases.push_back({"Ogg with a damaged audio page", Flipped(ogg, ogg.size() * 3 / 4), true, 2 * kMixRate});
+    // Found by the sound fuzzer: a chained stream, the headers of a first
+    // link, then a second link whose header pages are cut.
+    SoundCase chained{"chained Ogg whose second link's headers are cut", robust::ChainedOggCutInSecondLink(), true};
+    chained.libraryLeaks = true;
+    cases.push_back(chained);
   }
 #ifdef VELMORA_HAVE_ASSETS
   for (int i = 0; i < kEmbeddedAssetCount; ++i) {
@@ -229,8 +238,9 @@ TEST_F(DamagedSoundTest, UndecodableSoundsGiveNoSoundAndOddOnesPlayToTheirEnd) {
   for (const SoundCase& c : SoundCases()) {
     const std::string name = std::string("sounds/damaged-") + c.name;
     ASSERT_EQ(RegisterEmbeddedFile(name, c.bytes.data(), c.bytes.size()), 1) << c.name;
-    const auto r = robust::RunIsolated([&] { return LoadInChild(name); }, 30000, 256);
+    const auto r = robust::RunIsolated([&] { return LoadInChild(name); }, 30000, 256, !c.libraryLeaks);
     ASSERT_EQ(r.outcome, robust::IsolatedResult::kFinished) << c.name << ": " << r.Describe();
+    EXPECT_FALSE(r.leaked) << c.name << ": leaked (see the report above)";
     if (c.mayLoad) {
       EXPECT_TRUE(r.result == "none" || r.result.rfind("sound of ", 0) == 0) << c.name << ": " << r.result;
       if (r.result != "none" && c.minFrames > 0) {

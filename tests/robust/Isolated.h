@@ -3,7 +3,8 @@
 // limit, so a loader that hangs on endless data or asks for gigabytes fails
 // its test instead of taking the machine or the test run with it. The
 // child's standard output is captured, and the code's own result (a short
-// text describing what it saw) comes back to the parent.
+// text describing what it saw) comes back to the parent. Under
+// AddressSanitizer the child also looks for blocks the code leaked.
 #pragma once
 
 #include <fcntl.h>
@@ -21,11 +22,23 @@
 #include <string>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ROBUST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ROBUST_LSAN 1
+#endif
+#endif
+#ifdef VELMORA_ROBUST_LSAN
+extern "C" int __lsan_do_recoverable_leak_check();
+#endif
+
 namespace robust {
 
 struct IsolatedResult {
   enum Outcome { kFinished, kTimedOut, kTooMuchMemory, kCrashed } outcome = kCrashed;
   std::string result;  // what the code returned
+  bool leaked = false; // sanitized builds: the code left unreachable blocks behind
   std::string output;  // what it wrote on standard output
   long peakResidentMb = 0;
   int status = 0;      // wait status of a crashed child
@@ -68,7 +81,7 @@ inline std::string TempPath(const std::string& stem) {
 // The limits are generous for a healthy run: a few seconds, a few hundred MB
 // over the parent's own memory.
 inline IsolatedResult RunIsolated(const std::function<std::string()>& code, int timeoutMs = 20000,
-                                  long memoryLimitMb = 768) {
+                                  long memoryLimitMb = 768, bool checkLeaks = true) {
   static int serial = 0;
   const std::string stem = std::to_string(++serial);
   const std::string outPath = TempPath(stem + ".out");
@@ -91,7 +104,14 @@ inline IsolatedResult RunIsolated(const std::function<std::string()>& code, int 
       text = "exception escaped";
     }
     std::fflush(stdout);
-    std::ofstream(resultPath, std::ios::binary) << text;
+    char leaked = '0';
+#ifdef VELMORA_ROBUST_LSAN
+    // The report itself goes to standard error.
+    if (checkLeaks && __lsan_do_recoverable_leak_check() != 0) leaked = '1';
+#else
+    (void)checkLeaks;
+#endif
+    std::ofstream(resultPath, std::ios::binary) << leaked << text;
     _exit(0);  // no exit handlers: the parent's test state is not the child's to tear down
   }
   if (pid < 0) {
@@ -124,6 +144,10 @@ inline IsolatedResult RunIsolated(const std::function<std::string()>& code, int 
   }
   r.output = ReadWholeFile(outPath);
   r.result = ReadWholeFile(resultPath);
+  if (!r.result.empty()) {
+    r.leaked = r.result[0] == '1';
+    r.result.erase(0, 1);
+  }
   std::remove(outPath.c_str());
   std::remove(resultPath.c_str());
   return r;

@@ -5,13 +5,15 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tests/robust/FileBuilders.h"
 
 namespace robust {
 
-inline Bytes OggFile(int channels, long rate, int frames) {
+inline Bytes OggFile(int channels, long rate, int frames, int serial = 1234) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, channels, rate, 0.1f) != 0) {
@@ -25,7 +27,7 @@ inline Bytes OggFile(int channels, long rate, int frames) {
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
+  ogg_stream_init(&os, serial);
   Bytes out;
   auto append = [&out](const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);
@@ -67,6 +69,35 @@ inline Bytes OggFile(int channels, long rate, int frames) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+// The pages of an Ogg file, each whole.
+inline std::vector<Bytes> OggPages(const Bytes& ogg) {
+  std::vector<Bytes> pages;
+  size_t at = 0;
+  while (at + 27 <= ogg.size()) {
+    const int segments = ogg[at + 26];
+    size_t length = 27 + static_cast<size_t>(segments);
+    for (int i = 0; i < segments && at + 27 + static_cast<size_t>(i) < ogg.size(); ++i) length += ogg[at + 27 + i];
+    length = std::min(length, ogg.size() - at);
+    pages.emplace_back(ogg.begin() + static_cast<long>(at), ogg.begin() + static_cast<long>(at + length));
+    at += length;
+  }
+  return pages;
+}
+
+// A chained stream whose second link is cut in its headers: the two header
+// pages of a first link, the first page of a second link and half of its
+// next page.
+inline Bytes ChainedOggCutInSecondLink() {
+  const std::vector<Bytes> first = OggPages(OggFile(2, 44100, 4 * 44100));
+  const std::vector<Bytes> second = OggPages(OggFile(1, 8000, 2000, 4321));
+  if (first.size() < 2 || second.size() < 2) return {};
+  Bytes chained = first[0];
+  chained.insert(chained.end(), first[1].begin(), first[1].end());
+  chained.insert(chained.end(), second[0].begin(), second[0].end());
+  chained.insert(chained.end(), second[1].begin(), second[1].begin() + static_cast<long>(second[1].size() / 2));
+  return chained;
 }
 
 }  // namespace robust
