@@ -26,7 +26,8 @@ for n in "${names[@]}"; do targets+=("fuzz_$n"); done
 if grep -qw velmora_assets <<<"$(cmake --build "$build" --target help 2>/dev/null)"; then
   targets+=(velmora_assets)
 fi
-cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 ||
+  { tail -n 60 "$build/build.log"; exit 1; }
 
 # Seeds: the hand-made ones, saved inputs in tests/fuzz/seeds/<name>/, and the
 # real assets, cut to each fuzzer's input size limit: the map's first 16 KB
@@ -39,8 +40,8 @@ for n in "${names[@]}"; do
   seeds="$build/seeds-run/$n"
   rm -rf "$seeds"
   mkdir -p "$seeds" "$build/corpus/$n" "$build/artifacts"
-  cp "$build/tests/fuzz/seeds/${seed_dir[$n]}/"* "$seeds/"
-  if [ -d "tests/fuzz/seeds/$n" ]; then cp "tests/fuzz/seeds/$n/"* "$seeds/"; fi
+  cp -r "$build/tests/fuzz/seeds/${seed_dir[$n]}/." "$seeds/"
+  if [ -d "tests/fuzz/seeds/$n" ]; then cp -r "tests/fuzz/seeds/$n/." "$seeds/"; fi
   if [ -d "$build/generated-assets/${asset_dir[$n]}" ]; then
     for f in "$build/generated-assets/${asset_dir[$n]}"/*; do
       head -c "${max_len[$n]}" "$f" >"$seeds/asset-$(basename "$f")"
