@@ -3,6 +3,8 @@
 // blend step, so the test backend shows what the real renderer shows.
 #include "platform/raster.h"
 
+#include "platform/line_walk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -53,13 +55,6 @@ void Cover(TRaster& r, const TFrameTransform& t, Sample sample) {
   }
 }
 
-int PixelOf(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v > -kLimit)) return -(1 << 30);
-  if (v > kLimit) return 1 << 30;
-  return static_cast<int>(std::floor(v));
-}
-
 }  // namespace
 
 void TRaster::Resize(int w, int h) {
@@ -89,28 +84,8 @@ void TRaster::DrawLine(const TDrawState& state, float x1, float y1, float x2, fl
   TFrameTransform turn(1, 1, 0, 0, 0, 0, state.rotation, 1, 1);
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
   const double ex = x1 + dx * turn.cosr - dy * turn.sinr, ey = y1 + dx * turn.sinr + dy * turn.cosr;
-  int X = PixelOf(x1), Y = PixelOf(y1);
-  const int endX = PixelOf(ex), endY = PixelOf(ey);
-  const int64_t stepsX = std::llabs(int64_t{endX} - X), stepsY = std::llabs(int64_t{endY} - Y);
-  // Nothing could land on the canvas from that far away.
-  if (stepsX > (int64_t{1} << 24) || stepsY > (int64_t{1} << 24)) return;
-  const int sx = X < endX ? 1 : -1, sy = Y < endY ? 1 : -1;
-  int64_t err = stepsX - stepsY;
-  for (;;) {
-    const bool last = X == endX && Y == endY;
-    if (last && !lastPixel) break;
-    Plot(*this, state, X, Y, 255, 255, 255, 255);
-    if (last) break;
-    const int64_t e2 = 2 * err;
-    if (e2 > -stepsY) {
-      err -= stepsY;
-      X += sx;
-    }
-    if (e2 < stepsX) {
-      err += stepsX;
-      Y += sy;
-    }
-  }
+  WalkLinePixels(x1, y1, ex, ey, lastPixel, width, height,
+                 [&](int X, int Y) { Plot(*this, state, X, Y, 255, 255, 255, 255); });
 }
 
 void TRaster::DrawImage(const TDrawState& state, const TImage& image, int frame, float x, float y) {

@@ -1,5 +1,7 @@
 #include "platform/sdl/GlRenderer.h"
 
+#include "platform/line_walk.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -69,14 +71,6 @@ double ThreadCpuMs() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Pixel index of a coordinate, kept far from int overflow.
-int PixelOf(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v > -kLimit)) return -(1 << 30);
-  if (v > kLimit) return 1 << 30;
-  return static_cast<int>(std::floor(v));
 }
 
 }  // namespace
@@ -394,17 +388,10 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
   const TRotation& rot = RotationFor(state.rotation);
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
   const double ex = x1 + dx * rot.c - dy * rot.s, ey = y1 + dx * rot.s + dy * rot.c;
-  int X = PixelOf(x1), Y = PixelOf(y1);
-  const int endX = PixelOf(ex), endY = PixelOf(ey);
-  const int64_t stepsX = std::llabs(int64_t{endX} - X), stepsY = std::llabs(int64_t{endY} - Y);
-  // Nothing could land on the picture from that far away.
-  if (stepsX > (int64_t{1} << 24) || stepsY > (int64_t{1} << 24)) return;
   const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
   BeginQuad(0, state.blend);
 
-  // Bresenham over whole pixels; pixels in a row or a column become one quad.
-  const int sx = X < endX ? 1 : -1, sy = Y < endY ? 1 : -1;
-  int64_t err = stepsX - stepsY;
+  // Pixels in a row or a column become one quad.
   int runX = 0, runY = 0, runW = 0, runH = 0;
   auto plot = [&](int px, int py) {
     if (runW > 0) {
@@ -425,23 +412,7 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
     runY = py;
     runW = runH = 1;
   };
-  for (;;) {
-    const bool last = X == endX && Y == endY;
-    if (last && !lastPixel) break;
-    plot(X, Y);
-    if (last) break;
-    // Past the far edge of the picture nothing more can show.
-    if ((sx > 0 ? X > width_ : X < -1) || (sy > 0 ? Y > height_ : Y < -1)) break;
-    const int64_t e2 = 2 * err;
-    if (e2 > -stepsY) {
-      err -= stepsY;
-      X += sx;
-    }
-    if (e2 < stepsX) {
-      err += stepsX;
-      Y += sy;
-    }
-  }
+  WalkLinePixels(x1, y1, ex, ey, lastPixel, width_, height_, plot);
   if (runW > 0) {
     BeginQuad(0, state.blend);
     PushPixelRect(runX, runY, runW, runH, colour);
