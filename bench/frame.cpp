@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
 #include "level/TRespReadWDF.h"
 #include "level/TVOLevel.h"
@@ -48,25 +49,7 @@
 
 // ------------------------------------------------------------ heap counting
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/support/CountingNew.h"
 
 namespace {
 
@@ -265,16 +248,10 @@ void StartUp(const TCase& c) {
     ClearEmbeddedFiles();
     RegisterEmbeddedFile("maps/dovi.wdf", g_mapData.data(), g_mapData.size());
   }
-  for (int i = 0; i < kEmbeddedAssetCount; ++i)
-    RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+  gamesetup::RegisterGameAssets();
   StartPlatformModules();
   SelectGraphicsDriver(OpenGL2DDriver(), 2);
-  sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
-  sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
-  sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
-  sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
-  sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
-  objWorld = std::make_shared<TWorldMap>();
+  gamesetup::LoadGameSoundsAndWorld();
   ApplicationTitle = "Velmora";
 }
 

@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
@@ -112,40 +113,18 @@ class SoakTest : public ::testing::Test {
 
   // What the program's start-up and the game body do before the first frame.
   void StartGame() {
-    for (int i = 0; i < kEmbeddedAssetCount; ++i) {
-      ASSERT_EQ(RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size), 1)
-          << kEmbeddedAssets[i].name;
-    }
+    ASSERT_EQ(gamesetup::RegisterGameAssets(), kEmbeddedAssetCount);
     StartPlatformModules();
     SelectGraphicsDriver(OpenGL2DDriver(), 2);
-    sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
-    sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
-    sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
-    sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
-    sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
+    gamesetup::LoadGameSoundsAndWorld();
     ASSERT_TRUE(sndPoof && sndBugDeath && sndSpit && sndSwordSwish && sndBackground);
-    objWorld = std::make_shared<TWorldMap>();
     ApplicationTitle = "Velmora";
 
     OpenGraphicsMode(intScreenWidth, intScreenHeight, 0, 60, 0);
     intScreenCenterX = intScreenWidth / 2;
     intScreenCenterY = intScreenHeight / 2;
-    blnRunning = objWorld->LoadMap("incbin::maps/dovi.wdf", intScreenWidth, intScreenHeight, 0, 0);
+    blnRunning = gamesetup::LoadMapAndSetUpWorld(true);
     ASSERT_EQ(blnRunning, 1);
-    TSound::Play(sndBackground);
-    objWorld->AddLifeMeter("incbin::graphics/life_meter.png");
-    objWorld->SetTilesetImage(0, "incbin::graphics/dovi.png");
-    objWorld->AddAvatar("incbin::graphics/avatar.png", static_cast<float>(intScreenCenterX),
-                        static_cast<float>(intScreenCenterY), 32.0f, 32.0f, 0, 32);
-    objWorld->AddAvatarSword("incbin::graphics/sword.png", 32.0f, 32.0f, 8);
-    objWorld->AddEnemyTileset("incbin::graphics/baddies.png", 100, 32, 32);
-    objWorld->AddEnemyTileset("incbin::graphics/bug_spit.png", 150, 16, 16);
-    objWorld->AddBlackBug(200.0f, 300.0f);
-    objWorld->AddBlackBug(100.0f, -300.0f);
-    objWorld->AddBlackBug(-100.0f, -500.0f);
-    objWorld->AddBlackBug(900.0f, -300.0f);
-    objWorld->AddBlackBug(800.0f, -100.0f);
-    objWorld->AddBlackBug(950.0f, -350.0f);
     HidePointer();
     TDelta::Start();
   }

@@ -11,27 +11,10 @@
 #include <new>
 
 #include "assets/EmbeddedAssets.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
+#include "tests/support/GameSetUp.h"
 
 // Counts every allocation of this test program.
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "tests/support/CountingNew.h"
 
 using namespace worldtest;
 
@@ -41,24 +24,9 @@ class SteadyPlay : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    for (int i = 0; i < kEmbeddedAssetCount; ++i)
-      RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
-    sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
-    sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
-    sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
-    sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
-    sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
-    objWorld = std::make_shared<TWorldMap>();
-    ASSERT_EQ(objWorld->LoadMap("incbin::maps/dovi.wdf", intScreenWidth, intScreenHeight, 0, 0), 1);
-    objWorld->AddLifeMeter("incbin::graphics/life_meter.png");
-    objWorld->SetTilesetImage(0, "incbin::graphics/dovi.png");
-    objWorld->AddAvatar("incbin::graphics/avatar.png", static_cast<float>(intScreenCenterX),
-                        static_cast<float>(intScreenCenterY), 32.0f, 32.0f, 0, 32);
-    objWorld->AddAvatarSword("incbin::graphics/sword.png", 32.0f, 32.0f, 8);
-    objWorld->AddEnemyTileset("incbin::graphics/baddies.png", 100, 32, 32);
-    objWorld->AddEnemyTileset("incbin::graphics/bug_spit.png", 150, 16, 16);
-    const float bugs[6][2] = {{200, 300}, {100, -300}, {-100, -500}, {900, -300}, {800, -100}, {950, -350}};
-    for (const auto& b : bugs) objWorld->AddBlackBug(b[0], b[1]);
+    gamesetup::RegisterGameAssets();
+    gamesetup::LoadGameSoundsAndWorld();
+    ASSERT_EQ(gamesetup::LoadMapAndSetUpWorld(false), 1);
     tb->recordCalls = false;
     tb->cadenceHertz = 60;
     tb->clock = 100000;

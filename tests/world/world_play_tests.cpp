@@ -1,5 +1,6 @@
 // A scripted play of the real game on the test backend at 60 frames a second:
 // walk to a bug, swing until it dies, then take a spit.
+#include "tests/support/GameSetUp.h"
 #include "tests/world/WorldFixture.h"
 
 #ifdef VELMORA_HAVE_ASSETS
@@ -19,26 +20,9 @@ class ScriptedPlay : public WorldTest {
 
   void SetUp() override {
     WorldTest::SetUp();
-    for (int i = 0; i < kEmbeddedAssetCount; ++i)
-      RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
-    sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
-    sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);
-    sndSpit = TSound::Load("incbin::sounds/spit.wav", 0);
-    sndSwordSwish = TSound::Load("incbin::sounds/swordswish.wav", 0);
-    sndBackground = TSound::Load("incbin::sounds/background.ogg", kSoundLoop);
-    objWorld = std::make_shared<TWorldMap>();
-
-    ASSERT_EQ(objWorld->LoadMap("incbin::maps/dovi.wdf", intScreenWidth, intScreenHeight, 0, 0), 1);
-    TSound::Play(sndBackground);
-    objWorld->AddLifeMeter("incbin::graphics/life_meter.png");
-    objWorld->SetTilesetImage(0, "incbin::graphics/dovi.png");
-    objWorld->AddAvatar("incbin::graphics/avatar.png", static_cast<float>(intScreenCenterX),
-                        static_cast<float>(intScreenCenterY), 32.0f, 32.0f, 0, 32);
-    objWorld->AddAvatarSword("incbin::graphics/sword.png", 32.0f, 32.0f, 8);
-    objWorld->AddEnemyTileset("incbin::graphics/baddies.png", 100, 32, 32);
-    objWorld->AddEnemyTileset("incbin::graphics/bug_spit.png", 150, 16, 16);
-    const float bugs[6][2] = {{200, 300}, {100, -300}, {-100, -500}, {900, -300}, {800, -100}, {950, -350}};
-    for (const auto& b : bugs) objWorld->AddBlackBug(b[0], b[1]);
+    gamesetup::RegisterGameAssets();
+    gamesetup::LoadGameSoundsAndWorld();
+    ASSERT_EQ(gamesetup::LoadMapAndSetUpWorld(true), 1);
     HidePointer();
     e = objWorld->objMapEngine.get();
     av = e->objAvatar;
