@@ -119,7 +119,9 @@ class TMapEngine : public Object {
   // Layer L's tile list, or null when the array has no list there.
   TListRef LayerList(int32_t layer) const;
   // An index up to date with that list (rebuilt when the list changed), or
-  // null without a list.
+  // null without a list. It narrows the drawing of a layer and the bugs'
+  // walk of layer 0 to the tiles near by; a tile's place, size and passable
+  // flag are taken to stay put while it is in a layer's list.
   const TTileIndex* LayerIndex(int32_t layer, const TListRef& tiles);
   std::vector<TTileIndex> layerIndex_;
 };
