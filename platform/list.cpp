@@ -4,14 +4,6 @@
 // to the live chain and carries on with whatever follows there now.
 #include "platform/list.h"
 
-struct TListNode {
-  ObjectRef value;
-  std::shared_ptr<TListNode> next;  // live nodes only
-  TListNode* prev = nullptr;        // live nodes only; the sentinel's is the tail
-  std::shared_ptr<TListNode> back;  // removed nodes: the predecessor at removal
-  bool removed = false;
-};
-
 bool TListEnum::HasNext() {
   if (!cursor_) return false;
   // Standing on a removed node: step back to the live node it followed.

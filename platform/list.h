@@ -14,7 +14,34 @@
 #include "platform/runtime.h"
 
 class TList;
-struct TListNode;  // defined in list.cpp
+
+struct TListNode {
+  ObjectRef value;
+  std::shared_ptr<TListNode> next;  // live nodes only
+  TListNode* prev = nullptr;        // live nodes only; the sentinel's is the tail
+  std::shared_ptr<TListNode> back;  // removed nodes: the predecessor at removal
+  bool removed = false;
+};
+
+// Tells whether an object is a T. A walk meets few classes: an object of
+// exactly T, or of the class that last failed, is told apart without a full
+// downcast.
+template <class T>
+class TTypeMatch {
+ public:
+  T* operator()(Object* o) {
+    if (!o) return nullptr;
+    const std::type_info& type = typeid(*o);
+    if (&type == miss_) return nullptr;
+    if (type == typeid(T)) return static_cast<T*>(o);
+    T* t = dynamic_cast<T*>(o);
+    if (!t) miss_ = &type;
+    return t;
+  }
+
+ private:
+  const std::type_info* miss_ = nullptr;
+};
 
 class TListEnum {
  public:
@@ -65,6 +92,20 @@ class TList : public Object {
   template <class T>
   TypedRange<T> Each() const;
 
+  // Visits the elements that are a T, in order, taking no reference to any:
+  // for a walk that leaves the list as it is (the visit must not add,
+  // remove or clear). visit(T& element, const ObjectRef& ref) returns true
+  // to end the walk.
+  template <class T, class F>
+  void Scan(F&& visit) const {
+    TTypeMatch<T> match;
+    for (const TListNode* node = head_->next.get(); node; node = node->next.get()) {
+      if (T* t = match(node->value.get())) {
+        if (visit(*t, node->value)) return;
+      }
+    }
+  }
+
 
  private:
   std::shared_ptr<TListNode> head_;  // sentinel
@@ -90,7 +131,7 @@ class TList::TypedRange {
    private:
     void Advance() {
       while (const ObjectRef* ref = e_.NextRef()) {
-        if (T* t = Match(ref->get())) {
+        if (T* t = match_(ref->get())) {
           cur_ = std::shared_ptr<T>(*ref, t);
           return;
         }
@@ -98,21 +139,9 @@ class TList::TypedRange {
       cur_.reset();
       live_ = false;
     }
-    // The element as a T, or null. A walk meets few classes: an element of
-    // exactly T, or of the class that last failed, is told apart without a
-    // full downcast.
-    T* Match(Object* o) {
-      if (!o) return nullptr;
-      const std::type_info& type = typeid(*o);
-      if (&type == miss_) return nullptr;
-      if (type == typeid(T)) return static_cast<T*>(o);
-      T* t = dynamic_cast<T*>(o);
-      if (!t) miss_ = &type;
-      return t;
-    }
     TListEnum e_;
     std::shared_ptr<T> cur_;
-    const std::type_info* miss_ = nullptr;
+    TTypeMatch<T> match_;
     bool live_ = false;
   };
   explicit TypedRange(TListEnum e) : e_(std::move(e)) {}

@@ -238,14 +238,17 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
       horzFoot = footBox(xspeed, 0.0);
     };
     placeFeet();
-    for (const auto& tile : collisionList->Each<TVOTile>()) {
-      if (tile->passable != 0) continue;
-      const int64_t tl = static_cast<int64_t>(tile->x) + mapX;
-      const int64_t tt = static_cast<int64_t>(tile->y) + mapY;
-      const TBox tileBox{static_cast<float>(tl), static_cast<float>(tt), static_cast<float>(tl + tile->w),
-                         static_cast<float>(tt + tile->h)};
+    // Nothing here changes the list: it is scanned without taking references.
+    collisionList->Scan<TVOTile>([&](TVOTile& tile, const ObjectRef& ref) {
+      if (tile.passable != 0) return false;
+      const int64_t tl = static_cast<int64_t>(tile.x) + mapX;
+      const int64_t tt = static_cast<int64_t>(tile.y) + mapY;
+      const TBox tileBox{static_cast<float>(tl), static_cast<float>(tt), static_cast<float>(tl + tile.w),
+                         static_cast<float>(tt + tile.h)};
       auto probe = [&](const TBox& foot) {
-        if (KeyIsDown(vk::kLeftAlt)) CheckMapChange(tile, tileBox.left, foot.left);
+        if (KeyIsDown(vk::kLeftAlt)) {
+          CheckMapChange(std::shared_ptr<TVOTile>(ref, &tile), tileBox.left, foot.left);
+        }
       };
       if (xspeed != 0.0f && yspeed != 0.0f) {
         const TBox& foot = diagFoot;
@@ -281,7 +284,8 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
         if (blnCanUp == 0 || blnCanDown == 0) yspeed = 0.0f;
         if (xspeed != oldX || yspeed != oldY) placeFeet();
       }
-    }
+      return false;
+    });
   }
 
   // 7. Facing.

@@ -123,10 +123,11 @@ bool TTileIndex::Refresh(const TListRef& list) {
   changes_ = list->Changes();
   tiles_.clear();
   std::vector<TBox> boxes;
-  for (const auto& t : list->Each<TVOTile>()) {
-    tiles_.push_back(t);
-    boxes.push_back({t->x, t->y, t->w, t->h, t->passable == 0});
-  }
+  list->Scan<TVOTile>([&](TVOTile& t, const ObjectRef& ref) {
+    tiles_.push_back(std::shared_ptr<TVOTile>(ref, &t));
+    boxes.push_back({t.x, t.y, t.w, t.h, t.passable == 0});
+    return false;
+  });
   all_.Build(boxes, false);
   blocking_.Build(boxes, true);
   return true;

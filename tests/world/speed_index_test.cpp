@@ -363,7 +363,8 @@ TEST_F(TileIndexTest, ChangesToTheListAreSeenByTheNextFrame) {
 
 // Lists reuse the nodes of what they drop; a walk standing on a dropped
 // element must still go on to what follows there now, and never see a
-// reused node's new element twice.
+// reused node's new element twice. Scans and change counts as the index
+// relies on them.
 TEST(ListReuse, WalksSurviveClearingRemovalAndRefilling) {
   auto list = std::make_shared<TList>();
   std::vector<TVOTileRef> first, second;
@@ -386,6 +387,25 @@ TEST(ListReuse, WalksSurviveClearingRemovalAndRefilling) {
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 10, 12, 13}));
   EXPECT_EQ(list->Count(), 3);
+
+  // A scan visits the same elements as the typed walk, in order, passing
+  // over other classes, and stops when asked.
+  list->AddLast(Tileset(3, nullptr));
+  list->AddLast(Tile(20, 0));
+  std::vector<int> walked, scanned, stopped;
+  for (const auto& t : list->Each<TVOTile>()) walked.push_back(t->x);
+  list->Scan<TVOTile>([&](TVOTile& t, const ObjectRef& ref) {
+    EXPECT_EQ(ref.get(), &t);
+    scanned.push_back(t.x);
+    return false;
+  });
+  list->Scan<TVOTile>([&](TVOTile& t, const ObjectRef&) {
+    stopped.push_back(t.x);
+    return t.x == 12;
+  });
+  EXPECT_EQ(scanned, walked);
+  EXPECT_EQ(scanned, (std::vector<int>{10, 12, 13, 20}));
+  EXPECT_EQ(stopped, (std::vector<int>{10, 12}));
 
   // Change counts move with every change and only then.
   const uint64_t before = list->Changes();
