@@ -38,6 +38,7 @@ class DiskAudio : public ::testing::Test {
     ClearEmbeddedFiles();
     InstallBackend(CreateSdlBackend());
     StartPlatformModules();  // opens the device through the audio module
+    WaitForAudioDevice();    // which opens beside the start-up
   }
   void TearDown() override {
     ShutdownPlatform();
@@ -145,10 +146,29 @@ TEST_F(DiskAudio, NoDeviceIsNoError) {
   ShutdownPlatform();
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   InstallBackend(CreateSdlBackend());
-  StartPlatformModules();
-  EXPECT_FALSE(PlatformMixer().DeviceActive());
   TSoundRef sound = Register("sounds/quiet.wav", MakeWav(8, 1, 8000, {1, 2, 3}));
   ASSERT_TRUE(sound);
+  StartPlatformModules();
+  EXPECT_TRUE(TSound::Play(sound));  // perhaps while SDL still looks for the driver
+  EXPECT_FALSE(WaitForAudioDevice());
+  EXPECT_FALSE(PlatformMixer().DeviceActive());
   EXPECT_TRUE(TSound::Play(sound));
   EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
+}
+
+TEST_F(DiskAudio, ASoundPlayedAsTheDeviceStartsOpeningIsWrittenFromItsFirstSample) {
+  // The game's music is played right after the start-up; the device may
+  // still be opening then.
+  ShutdownPlatform();
+  InstallBackend(CreateSdlBackend());
+  const std::vector<int> wav = Tone(3000, 20000, 37);
+  TSoundRef sound = Register("sounds/first.wav", MakeWav(16, 2, 44100, wav));
+  ASSERT_TRUE(sound);
+  StartPlatformModules();
+  TSound::Play(sound);
+  ASSERT_TRUE(WaitForAudioDevice());
+  std::vector<int16_t> out = Record(3000, true);
+  const size_t at = FirstSound(out);
+  ASSERT_GE(out.size(), at + wav.size());
+  for (size_t i = 0; i < wav.size(); ++i) ASSERT_EQ(out[at + i], wav[i]) << i;
 }
