@@ -164,14 +164,18 @@ std::thread g_opener;
 // meanwhile start with its first buffers.
 void OpenDevice(TBackend* backend) {
   const bool open = backend->OpenAudio(&PlatformMixer());
-  std::lock_guard<std::mutex> lock(g_deviceMutex);
-  if (open) {
-    backend->LockAudio();
-    for (TPendingVoice& v : g_pendingVoices) PlatformMixer().AddVoice(std::move(v.source), v.loop);
-    backend->UnlockAudio();
+  // The audio lock before ours, as a caller that holds the audio lock while
+  // it plays takes them.
+  if (open) backend->LockAudio();
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (open) {
+      for (TPendingVoice& v : g_pendingVoices) PlatformMixer().AddVoice(std::move(v.source), v.loop);
+    }
+    g_pendingVoices.clear();
+    g_deviceState = open ? TDeviceState::kOpen : TDeviceState::kNone;
   }
-  g_pendingVoices.clear();
-  g_deviceState = open ? TDeviceState::kOpen : TDeviceState::kNone;
+  if (open) backend->UnlockAudio();
 }
 
 }  // namespace
@@ -207,23 +211,21 @@ bool AudioDeviceTakesVoices() {
 
 bool PlayVoice(std::unique_ptr<TSoundSource> source, bool loop) {
   if (!source) return false;
-  std::lock_guard<std::mutex> lock(g_deviceMutex);
-  switch (g_deviceState) {
-    case TDeviceState::kOpening:
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (g_deviceState == TDeviceState::kOpening) {
       g_pendingVoices.push_back(TPendingVoice{std::move(source), loop});
       return true;
-    case TDeviceState::kOpen:
-      if (TBackend* backend = CurrentBackend()) {
-        backend->LockAudio();
-        PlatformMixer().AddVoice(std::move(source), loop);
-        backend->UnlockAudio();
-        return true;
-      }
-      return false;
-    case TDeviceState::kNone:
-      break;
+    }
+    if (g_deviceState != TDeviceState::kOpen) return false;
   }
-  return false;
+  // Open: the opener is done, and only this thread closes the device.
+  TBackend* backend = CurrentBackend();
+  if (!backend) return false;
+  backend->LockAudio();
+  PlatformMixer().AddVoice(std::move(source), loop);
+  backend->UnlockAudio();
+  return true;
 }
 
 void StopAudioDevice() {
