@@ -72,16 +72,10 @@ TChannelRef TSound::Play(const TSoundRef& sound) {
   if (!sound) return nullptr;
   TBackend* backend = CurrentBackend();
   if (backend) backend->OnSoundPlayed(sound->name);
-  TMixer& mixer = PlatformMixer();
   auto data = std::static_pointer_cast<const TSoundData>(sound->data);
-  if (backend && data && mixer.DeviceActive()) {
+  if (backend && data && AudioDeviceTakesVoices()) {
     // The decoder starts here, on the caller's thread; only the hand-over is locked.
-    auto source = CreateSoundSource(data, sound->loop);
-    if (source) {
-      backend->LockAudio();
-      mixer.AddVoice(std::move(source), sound->loop);
-      backend->UnlockAudio();
-    }
+    PlayVoice(CreateSoundSource(data, sound->loop), sound->loop);
   }
   return std::make_shared<TChannel>();
 }

@@ -1,6 +1,8 @@
 // The installed backend and the start and end of the platform's modules.
 #include "platform/backend.h"
 
+#include <cstdlib>
+
 #include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/system.h"
@@ -43,6 +45,12 @@ void SetAudioModuleHooks(void (*start)(), void (*stop)()) {
 }
 
 void StartPlatformModules() {
+  // However the process ends (EndProgram, a library's exit(), a return from
+  // main), the audio device stops and its voices go before the statics they
+  // use are destroyed: handlers registered now run before the destructors of
+  // everything constructed before main.
+  static const bool stopAtExit = (std::atexit(&StopAudio), true);
+  (void)stopAtExit;
   ResetRandomGenerator();
   InputReset();
   AddExitStep(&PlatformExitStep);

@@ -47,6 +47,9 @@ class TBackend {
   // (no error: plays are then accepted silently).
   virtual bool OpenAudio(TMixer* mixer) = 0;
   virtual void CloseAudio() = 0;
+  // true: OpenAudio may take long (probing for a device) and runs on a
+  // thread of its own beside the start-up (see StartAudioDevice).
+  virtual bool OpensAudioInBackground() const { return false; }
   // Guards mixer changes against the audio thread.
   virtual void LockAudio() = 0;
   virtual void UnlockAudio() = 0;

@@ -7,3 +7,6 @@ void ClearExitSteps();
 void ResetGraphicsModule();
 // Closes the open display, if any (exit step and shutdown).
 void CloseCurrentDisplay();
+// The end of the process without EndProgram's test hook (from places
+// that cannot unwind, such as a library's callback): exit steps, then exit.
+[[noreturn]] void EndProcess(int exitCode);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "platform/backend.h"
 
@@ -135,17 +137,105 @@ void TMixer::MixChunk(int16_t* out, int frames) {
 }
 
 TMixer& PlatformMixer() {
-  static TMixer mixer;
-  return mixer;
+  // Never destroyed: nothing that may still run at the process's end can
+  // meet a mixer that is gone (the device is stopped before the end anyway).
+  static TMixer* mixer = new TMixer;
+  return *mixer;
 }
+
+namespace {
+
+enum class TDeviceState { kNone, kOpening, kOpen };
+
+struct TPendingVoice {
+  std::unique_ptr<TSoundSource> source;
+  bool loop;
+};
+
+// Guards the state and the voices played while the device opens. Plain
+// globals (not function-local statics) so that they outlive the exit step
+// that stops the device.
+std::mutex g_deviceMutex;
+TDeviceState g_deviceState = TDeviceState::kNone;
+std::vector<TPendingVoice> g_pendingVoices;
+std::thread g_opener;
+
+// On the opener thread: the device opens (or not); the voices played
+// meanwhile start with its first buffers.
+void OpenDevice(TBackend* backend) {
+  const bool open = backend->OpenAudio(&PlatformMixer());
+  // The audio lock before ours, as a caller that holds the audio lock while
+  // it plays takes them.
+  if (open) backend->LockAudio();
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (open) {
+      for (TPendingVoice& v : g_pendingVoices) PlatformMixer().AddVoice(std::move(v.source), v.loop);
+    }
+    g_pendingVoices.clear();
+    g_deviceState = open ? TDeviceState::kOpen : TDeviceState::kNone;
+  }
+  if (open) backend->UnlockAudio();
+}
+
+}  // namespace
 
 bool StartAudioDevice() {
   TBackend* backend = CurrentBackend();
   if (!backend) return false;
-  return backend->OpenAudio(&PlatformMixer());
+  if (g_opener.joinable()) g_opener.join();
+  if (!backend->OpensAudioInBackground()) {
+    const bool open = backend->OpenAudio(&PlatformMixer());
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    g_deviceState = open ? TDeviceState::kOpen : TDeviceState::kNone;
+    return open;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    g_deviceState = TDeviceState::kOpening;
+  }
+  g_opener = std::thread(OpenDevice, backend);
+  return true;
+}
+
+bool WaitForAudioDevice() {
+  if (g_opener.joinable()) g_opener.join();
+  std::lock_guard<std::mutex> lock(g_deviceMutex);
+  return g_deviceState == TDeviceState::kOpen;
+}
+
+bool AudioDeviceTakesVoices() {
+  std::lock_guard<std::mutex> lock(g_deviceMutex);
+  return g_deviceState != TDeviceState::kNone;
+}
+
+bool PlayVoice(std::unique_ptr<TSoundSource> source, bool loop) {
+  if (!source) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    if (g_deviceState == TDeviceState::kOpening) {
+      g_pendingVoices.push_back(TPendingVoice{std::move(source), loop});
+      return true;
+    }
+    if (g_deviceState != TDeviceState::kOpen) return false;
+  }
+  // Open: the opener is done, and only this thread closes the device.
+  TBackend* backend = CurrentBackend();
+  if (!backend) return false;
+  backend->LockAudio();
+  PlatformMixer().AddVoice(std::move(source), loop);
+  backend->UnlockAudio();
+  return true;
 }
 
 void StopAudioDevice() {
+  // An opening under way finishes first: the device it may open is closed here.
+  if (g_opener.joinable()) g_opener.join();
+  {
+    std::lock_guard<std::mutex> lock(g_deviceMutex);
+    g_deviceState = TDeviceState::kNone;
+    g_pendingVoices.clear();
+  }
   TBackend* backend = CurrentBackend();
   if (backend) backend->CloseAudio();
   PlatformMixer().SetDeviceActive(false);

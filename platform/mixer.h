@@ -51,8 +51,8 @@ class TMixer {
 
   // Whether an audio device pulls from this mixer; voices are only started
   // while one does (otherwise plays are accepted silently).
-  void SetDeviceActive(bool active) { deviceActive_ = active; }
-  bool DeviceActive() const { return deviceActive_; }
+  void SetDeviceActive(bool active) { deviceActive_.store(active); }
+  bool DeviceActive() const { return deviceActive_.load(); }
 
  private:
   struct Voice {
@@ -66,14 +66,24 @@ class TMixer {
   float gain_ = 1.0f;
   int hold_ = 0;
   std::atomic<int64_t> framesMixed_{0};
-  bool deviceActive_ = false;
+  std::atomic<bool> deviceActive_{false};
 };
 
 // The platform's one mixer.
 TMixer& PlatformMixer();
 
 // Starts the audio device through the installed backend, pulling from
-// PlatformMixer. false when there is none (no error).
+// PlatformMixer. A backend that opens its device in the background does so
+// on a thread of its own: until it is open, voices played are kept and start
+// with its first buffers; where none opens they are dropped. false when
+// there is no device (no error).
 bool StartAudioDevice();
-// Stops it and drops every voice.
+// Waits until an opening under way has finished; whether a device is open.
+bool WaitForAudioDevice();
+// Whether a voice played now would be heard (the device is open or opening).
+bool AudioDeviceTakesVoices();
+// Hands a voice to the device, or keeps it until the device opens; false
+// when it was dropped (no device).
+bool PlayVoice(std::unique_ptr<TSoundSource> source, bool loop);
+// Waits for an opening under way, stops the device and drops every voice.
 void StopAudioDevice();

@@ -41,7 +41,9 @@ void SetEndProgramThrows(bool throws) { g_endProgramThrows = throws; }
 
 void ClearExitSteps() { ExitSteps().clear(); }
 
-void EndProgram(int exitCode) {
+namespace {
+
+void RunExitSteps() {
   // Each step runs once, most recent first; a step may itself add steps.
   auto& steps = ExitSteps();
   while (!steps.empty()) {
@@ -50,6 +52,17 @@ void EndProgram(int exitCode) {
     step();
   }
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void EndProgram(int exitCode) {
+  RunExitSteps();
   if (g_endProgramThrows) throw TProgramExit{exitCode};
+  std::exit(exitCode);
+}
+
+void EndProcess(int exitCode) {
+  RunExitSteps();
   std::exit(exitCode);
 }

@@ -3,16 +3,21 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "platform/input.h"
+#include "platform/internal.h"
 #include "platform/mixer.h"
 #include "platform/sdl/FramePacer.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/KeyMap.h"
+#include "platform/sdl/XDisplayWatch.h"
 #include "platform/system.h"
 
 namespace {
@@ -24,6 +29,31 @@ constexpr int kAudioBufferFrames = 1024;
 uint64_t g_lastGeneration = 0;
 // Presents measured before deciding whether vsync really holds the loop back.
 constexpr int kVsyncSamples = 8;
+
+// Set once the display is gone: from then on nothing touches the window,
+// the GL context or the X connection again.
+bool g_displayLost = false;
+
+// From inside Xlib (see XDisplayWatch.h): the one line, then the program's
+// end in order (the audio device stops first).
+void OnDisplayLost(const char* reason) {
+  g_displayLost = true;
+  WriteConsoleLine(std::string("The display was lost: ") + reason);
+  EndProcess(1);
+}
+
+// ALSA's library reports every failed probe on standard error; where there
+// is no sound card that is only noise (the game runs silently).
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL's stand-in drivers show nothing; only a user who names one gets one.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+bool VideoDriverChosen() {
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return chosen && *chosen;
+}
 
 void AudioCallback(void* userdata, Uint8* stream, int bytes) {
   static_cast<TMixer*>(userdata)->Mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
@@ -47,11 +77,18 @@ class TSdlBackend : public TBackend {
     // A click that focuses the window counts as a click.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    snd_lib_error_set_handler(&SilentAlsaError);
+    // Ready before the audio device opens on a thread of its own, which
+    // then touches no subsystem count of SDL's.
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
   }
 
   ~TSdlBackend() override {
     CloseAudio();
     CloseDisplay();
+    // A lost display's connection is dead or unusable: SDL's own closing
+    // would touch it.
+    if (g_displayLost) return;
     if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
@@ -76,7 +113,14 @@ class TSdlBackend : public TBackend {
         *error = std::string("no display available (") + SDL_GetError() + ")";
         return false;
       }
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (ShowsNothing(driver) && !VideoDriverChosen()) {
+        *error = std::string("no display available (SDL found only its ") + driver + " driver, which shows nothing)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+      }
       videoReady_ = true;
+      WatchXDisplay(&OnDisplayLost);
     }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -131,6 +175,7 @@ class TSdlBackend : public TBackend {
       return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    WatchXWindow(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
 
@@ -179,6 +224,15 @@ class TSdlBackend : public TBackend {
 
   void CloseDisplay() override {
     if (!window_) return;
+    if (g_displayLost) {
+      // The context is still current; the window is gone.
+      renderer_.Shutdown();
+      window_ = nullptr;
+      context_ = nullptr;
+      InputReleaseAll();
+      return;
+    }
+    WatchXWindow(nullptr);
     SDL_GL_MakeCurrent(window_, context_);
     renderer_.Shutdown();
     DestroyWindow();
@@ -260,7 +314,9 @@ class TSdlBackend : public TBackend {
   bool OpenAudio(TMixer* mixer) override {
     if (!mixer) return false;
     if (audioDevice_) return mixer == mixer_;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // SDL_AudioInit rather than a subsystem count: this runs beside the
+    // start-up, whose video start counts subsystems on the main thread.
+    if (SDL_AudioInit(nullptr) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
@@ -271,7 +327,7 @@ class TSdlBackend : public TBackend {
     SDL_AudioSpec have{};
     audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audioDevice_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_AudioQuit();
       return false;
     }
     audioBufferFrames_ = have.samples;
@@ -286,7 +342,7 @@ class TSdlBackend : public TBackend {
       SDL_CloseAudioDevice(audioDevice_);
       audioDevice_ = 0;
       audioBufferFrames_ = 0;
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_AudioQuit();
     }
     if (mixer_) {
       mixer_->SetDeviceActive(false);
@@ -294,6 +350,9 @@ class TSdlBackend : public TBackend {
       mixer_ = nullptr;
     }
   }
+
+  // Probing for a device can take a tenth of a second where there is none.
+  bool OpensAudioInBackground() const override { return true; }
 
   void LockAudio() override {
     if (audioDevice_) SDL_LockAudioDevice(audioDevice_);
@@ -391,7 +450,7 @@ class TSdlBackend : public TBackend {
   int64_t lastSwap_ = 0;
 
   SDL_AudioDeviceID audioDevice_ = 0;
-  int audioBufferFrames_ = 0;
+  std::atomic<int> audioBufferFrames_{0};  // read by tests while the device opens
   TMixer* mixer_ = nullptr;
 };
 

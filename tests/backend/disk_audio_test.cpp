@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/audio.h"
@@ -38,6 +39,7 @@ class DiskAudio : public ::testing::Test {
     ClearEmbeddedFiles();
     InstallBackend(CreateSdlBackend());
     StartPlatformModules();  // opens the device through the audio module
+    WaitForAudioDevice();    // which opens beside the start-up
   }
   void TearDown() override {
     ShutdownPlatform();
@@ -145,10 +147,59 @@ TEST_F(DiskAudio, NoDeviceIsNoError) {
   ShutdownPlatform();
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   InstallBackend(CreateSdlBackend());
-  StartPlatformModules();
-  EXPECT_FALSE(PlatformMixer().DeviceActive());
   TSoundRef sound = Register("sounds/quiet.wav", MakeWav(8, 1, 8000, {1, 2, 3}));
   ASSERT_TRUE(sound);
+  StartPlatformModules();
+  EXPECT_TRUE(TSound::Play(sound));  // perhaps while SDL still looks for the driver
+  EXPECT_FALSE(WaitForAudioDevice());
+  EXPECT_FALSE(PlatformMixer().DeviceActive());
   EXPECT_TRUE(TSound::Play(sound));
   EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
+}
+
+TEST_F(DiskAudio, ASoundPlayedAsTheDeviceStartsOpeningIsWrittenFromItsFirstSample) {
+  // The game's music is played right after the start-up; the device may
+  // still be opening then.
+  ShutdownPlatform();
+  InstallBackend(CreateSdlBackend());
+  const std::vector<int> wav = Tone(3000, 20000, 37);
+  TSoundRef sound = Register("sounds/first.wav", MakeWav(16, 2, 44100, wav));
+  ASSERT_TRUE(sound);
+  StartPlatformModules();
+  TSound::Play(sound);
+  ASSERT_TRUE(WaitForAudioDevice());
+  std::vector<int16_t> out = Record(3000, true);
+  const size_t at = FirstSound(out);
+  ASSERT_GE(out.size(), at + wav.size());
+  for (size_t i = 0; i < wav.size(); ++i) ASSERT_EQ(out[at + i], wav[i]) << i;
+}
+
+// A library's exit() (Xlib's, when the display goes) or a return from main
+// while the music plays: the device stops and the voices go before the
+// objects they use. In a child of its own, so that the test's process keeps
+// its state; the sanitized build reports any use of what is gone.
+TEST(DiskAudioAtExit, AProcessEndingThroughExitWhileAVoicePlaysEndsCleanly) {
+  const std::string path = "/tmp/velmora-disk-audio-exit-" + std::to_string(getpid()) + ".raw";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    InstallBackend(CreateSdlBackend());
+    const auto& bytes = Keep(MakeWav(16, 2, 44100, Tone(4410, 15000, 441)));
+    RegisterEmbeddedFile("sounds/exit.wav", bytes.data(), bytes.size());
+    StartPlatformModules();
+    TSound::Play(TSound::Load("incbin::sounds/exit.wav", kSoundLoop));
+    if (!WaitForAudioDevice()) _exit(2);
+    const int64_t start = PlatformMixer().FramesMixed();
+    for (int i = 0; i < 2000 && PlatformMixer().FramesMixed() - start < 4096; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::exit(3);  // static destruction with the audio thread mixing
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::remove(path.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
 }

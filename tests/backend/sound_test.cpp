@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "platform/audio.h"
 #include "platform/backend.h"
@@ -359,6 +363,26 @@ class TAudioTestBackend : public TTestBackend {
   int locks = 0, unlocks = 0;
 };
 
+// A device that opens on a thread of its own, only when the test lets it.
+class TSlowAudioBackend : public TAudioTestBackend {
+ public:
+  explicit TSlowAudioBackend(bool opens) : opens_(opens), gate_(release_.get_future().share()) {}
+  bool OpensAudioInBackground() const override { return true; }
+  bool OpenAudio(TMixer* m) override {
+    gate_.wait();
+    const bool open = opens_ && TAudioTestBackend::OpenAudio(m);
+    finished = true;
+    return open;
+  }
+  std::atomic<bool> finished{false};
+  void Release() { release_.set_value(); }
+
+ private:
+  bool opens_;
+  std::promise<void> release_;
+  std::shared_future<void> gate_;
+};
+
 const std::vector<unsigned char>& Keep(std::vector<unsigned char> bytes) {
   static std::deque<std::vector<unsigned char>> kept;
   kept.push_back(std::move(bytes));
@@ -423,5 +447,51 @@ TEST_F(SoundTest, EveryPlayStartsAVoiceUnderTheAudioLock) {
   EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
   StopAudioDevice();
   TSound::Play(sound);
+  EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
+}
+
+TEST_F(SoundTest, PlaysBeforeTheDeviceOpensStartWhenItOpensOrAreDroppedWithoutOne) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the device opens" : "no device");
+    auto owned = std::make_unique<TSlowAudioBackend>(opens);
+    TSlowAudioBackend* backend = owned.get();
+    InstallBackend(std::move(owned));
+    ASSERT_TRUE(StartAudioDevice());  // returns at once, the device still opening
+    TSoundRef sound = TSound::Load("incbin::sounds/three.wav", 0);
+    EXPECT_TRUE(TSound::Play(sound));
+    EXPECT_TRUE(TSound::Play(sound));
+    EXPECT_EQ(PlatformMixer().VoiceCount(), 0);  // kept aside, not mixed yet
+    backend->Release();
+    EXPECT_EQ(WaitForAudioDevice(), opens);
+    std::vector<int16_t> out(8);
+    PlatformMixer().Mix(out.data(), 4);
+    // Both from their first sample, in the device's first buffer.
+    const std::vector<int16_t> heard{2000, 2000, 4000, 4000, 6000, 6000, 0, 0};
+    EXPECT_EQ(out, opens ? heard : std::vector<int16_t>(8, 0));
+    // Once open, a play goes straight to the device; without one it is
+    // accepted and silent.
+    EXPECT_TRUE(TSound::Play(sound));
+    EXPECT_EQ(PlatformMixer().VoiceCount(), opens ? 1 : 0);
+    StopAudioDevice();
+    EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
+    ShutdownPlatform();
+  }
+}
+
+TEST_F(SoundTest, StoppingWhileTheDeviceOpensWaitsForTheOpeningAndClosesIt) {
+  auto owned = std::make_unique<TSlowAudioBackend>(true);
+  TSlowAudioBackend* backend = owned.get();
+  InstallBackend(std::move(owned));
+  ASSERT_TRUE(StartAudioDevice());
+  TSound::Play(TSound::Load("incbin::sounds/three.wav", 0));
+  std::thread release([backend]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    backend->Release();
+  });
+  StopAudioDevice();  // must not return before the opener is done with the mixer
+  release.join();
+  EXPECT_TRUE(backend->finished);
+  EXPECT_EQ(backend->mixer, nullptr);  // the device it opened was closed
+  EXPECT_FALSE(PlatformMixer().DeviceActive());
   EXPECT_EQ(PlatformMixer().VoiceCount(), 0);
 }

@@ -578,3 +578,42 @@ TEST(DisplayFailure, NoDisplayIsOneErrorLineAndExitCodeOne) {
   if (savedDisplay) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
   if (savedDriver) setenv("SDL_VIDEODRIVER", driver.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
 }
+
+TEST(DisplayFailure, SdlsOwnFallbackToADriverThatShowsNothingIsRefusedANamedOneOpens) {
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER, null: unset
+    bool opens;
+  };
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : names) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  for (Case c : {Case{nullptr, false}, Case{"offscreen", true}}) {
+    SCOPED_TRACE(c.driver ? c.driver : "SDL's own choice");
+    if (c.driver) setenv("SDL_VIDEODRIVER", c.driver, 1); else unsetenv("SDL_VIDEODRIVER");
+    InstallBackend(CreateSdlBackend());
+    SetEndProgramThrows(true);
+    ::testing::internal::CaptureStdout();
+    int code = -1;
+    try {
+      OpenGraphicsMode(340, 100, 0, 60, 0);
+    } catch (const TProgramExit& e) {
+      code = e.exitCode;
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (c.opens) {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(out, "");
+      EXPECT_TRUE(SdlDisplayInfo().open);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(out.rfind("Unable to open a 340 x 100 display: no display available", 0), 0u) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+    ShutdownPlatform();
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}

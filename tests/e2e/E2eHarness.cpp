@@ -77,6 +77,10 @@ std::vector<std::string> BaseEnv(const std::vector<std::string>& more) {
   env.push_back(std::string("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"));
   env.push_back(std::string("HOME=") + (home ? home : "/tmp"));
   env.push_back("LANG=C");
+  // A sanitized build's options reach the game as they reach the test.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   for (const std::string& e : more) {
     const std::string key = e.substr(0, e.find('=') + 1);
     bool replaced = false;
@@ -354,8 +358,11 @@ TXServer::TXServer(const std::string& screen) {
   }
 }
 
-TXServer::~TXServer() {
+TXServer::~TXServer() { Stop(); }
+
+void TXServer::Stop() {
   if (display_) XCloseDisplay(Dpy(display_));
+  display_ = nullptr;
   if (server_ > 0) {
     kill(server_, SIGTERM);
     int status = 0;
@@ -369,7 +376,20 @@ TXServer::~TXServer() {
       waitpid(server_, &status, 0);
     }
     Untrack(server_);
+    server_ = -1;
   }
+}
+
+void TXServer::DestroyWindow(unsigned long window) {
+  if (!display_) return;
+  XDestroyWindow(Dpy(display_), window);
+  Sync();
+}
+
+void TXServer::KillClient(unsigned long window) {
+  if (!display_) return;
+  XKillClient(Dpy(display_), window);
+  Sync();
 }
 
 std::vector<std::string> TXServer::Env(const std::vector<std::string>& more) const {

@@ -111,6 +111,8 @@ class TXServer {
   TXServer& operator=(const TXServer&) = delete;
 
   bool Ready() const { return display_ != nullptr; }
+  // Ends the server (as when the X session ends), this connection first.
+  void Stop();
   const std::string& DisplayName() const { return name_; }  // ":N"
   // The environment that puts a child on this server.
   std::vector<std::string> Env(const std::vector<std::string>& more = {}) const;
@@ -140,6 +142,10 @@ class TXServer {
   // What a window manager does when the close box is clicked: a
   // WM_DELETE_WINDOW request in a WM_PROTOCOLS client message.
   void RequestClose(unsigned long window);
+  // What another client can do to a window: destroy it, or end the
+  // connection of the client that made it.
+  void DestroyWindow(unsigned long window);
+  void KillClient(unsigned long window);
   // Does the window take that request (instead of being killed)?
   bool TakesCloseRequests(unsigned long window);
   // Glyph bits of a text drawn with an X core font set (row-major, 1 = ink),
