@@ -150,6 +150,8 @@ class TSdlBackend : public TBackend {
     height_ = height;
     drawableWidth_ = dw;
     drawableHeight_ = dh;
+    shownDrawableWidth_ = dw;
+    shownDrawableHeight_ = dh;
 
     pacer_.Start(hertz);
     swapInterval_ = -2;
@@ -165,6 +167,9 @@ class TSdlBackend : public TBackend {
     renderer_.Clear(0, 0, 0);
     renderer_.ComposeFrame();
     SDL_GL_SwapWindow(window_);
+    renderer_.FrameShown();
+    lastSwapAt_ = TFramePacer::Now();
+    pacedSinceSwap_ = false;
     renderer_.Clear(0, 0, 0);
     renderer_.TakeStats();
 
@@ -190,14 +195,35 @@ class TSdlBackend : public TBackend {
       PumpEvents();
       return;
     }
-    renderer_.ComposeFrame();
-    const int interval = sync == 1 && vsyncAvailable_ ? 1 : 0;
-    if (interval != swapInterval_) {
-      SDL_GL_SetSwapInterval(interval);
-      swapInterval_ = interval;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (dw != shownDrawableWidth_ || dh != shownDrawableHeight_) {
+      renderer_.Invalidate();
+      shownDrawableWidth_ = dw;
+      shownDrawableHeight_ = dh;
     }
-    SDL_GL_SwapWindow(window_);
-    if (sync == 1 && !softwareForVsync_) WatchVsync();
+    if (renderer_.FrameUnchanged()) {
+      // The screen already shows this frame. Where the swap would have
+      // waited for the display, the pacer waits from the last swap instead.
+      renderer_.SkipFrame();
+      if (sync == 1 && !softwareForVsync_) {
+        if (!pacedSinceSwap_) pacer_.StartAt(pacer_.Hertz(), lastSwapAt_);
+        pacedSinceSwap_ = true;
+        pacer_.Wait();
+      }
+    } else {
+      renderer_.ComposeFrame();
+      const int interval = sync == 1 && vsyncAvailable_ ? 1 : 0;
+      if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+      }
+      SDL_GL_SwapWindow(window_);
+      renderer_.FrameShown();
+      lastSwapAt_ = TFramePacer::Now();
+      pacedSinceSwap_ = false;
+      if (sync == 1 && !softwareForVsync_) WatchVsync();
+    }
     // Sleeping after the swap keeps the intervals between presents even.
     if (sync == -1 || (sync == 1 && softwareForVsync_)) pacer_.Wait();
     PumpEvents();
@@ -225,6 +251,13 @@ class TSdlBackend : public TBackend {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) InputReleaseAll();
+          // The window's old contents may be gone: the next frame is drawn
+          // even if it equals the last.
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+              e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+            if (window_) renderer_.Invalidate();
+          }
           // The close box does nothing: the game ends by its own rules.
           break;
         case SDL_QUIT:  // likewise
@@ -389,6 +422,9 @@ class TSdlBackend : public TBackend {
   int swapInterval_ = -2;
   int vsyncSamples_ = 0, vsyncFast_ = 0;
   int64_t lastSwap_ = 0;
+  int64_t lastSwapAt_ = 0;       // when the last frame was swapped in
+  bool pacedSinceSwap_ = false;  // frames skipped since, paced by the pacer
+  int shownDrawableWidth_ = 0, shownDrawableHeight_ = 0;
 
   SDL_AudioDeviceID audioDevice_ = 0;
   int audioBufferFrames_ = 0;
@@ -429,6 +465,8 @@ TSdlFrameStats SdlTakeFrameStats() {
   s.quads = g.quads;
   s.textureUploads = g.textureUploads;
   s.driverCpuMs = g.driverCpuMs;
+  s.framesDrawn = g.framesDrawn;
+  s.framesSkipped = g.framesSkipped;
   return s;
 }
 
