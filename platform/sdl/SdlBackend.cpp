@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -24,6 +25,13 @@ constexpr int kAudioBufferFrames = 1024;
 uint64_t g_lastGeneration = 0;
 // Presents measured before deciding whether vsync really holds the loop back.
 constexpr int kVsyncSamples = 8;
+
+// Mesa's software driver starts one rasteriser thread per core by default;
+// for a 640 x 480 picture waking them all costs more than it gains (one
+// thread: about a third less processor for the same frames, measured with
+// bench/cpu_x11.py). Only that driver reads the variable, and a count the
+// user set stays.
+void ChooseSoftwareRendererThreads() { setenv("LP_NUM_THREADS", "1", 0); }
 
 void AudioCallback(void* userdata, Uint8* stream, int bytes) {
   static_cast<TMixer*>(userdata)->Mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
@@ -47,6 +55,8 @@ class TSdlBackend : public TBackend {
     // A click that focuses the window counts as a click.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Before any GL context exists: the driver reads it when it starts.
+    ChooseSoftwareRendererThreads();
   }
 
   ~TSdlBackend() override {
