@@ -35,17 +35,27 @@ void main() {
 }
 )";
 
-// A texture coordinate below 0 marks an untextured quad (white).
-const char* const kFragmentShader = R"(#version 110
+// A texture coordinate below 0 marks an untextured quad (white). Mask
+// blending has a program of its own: a shader that may discard costs a
+// software driver more on every pixel, even where it never does.
+const char* const kMaskFragmentShader = R"(#version 110
 uniform sampler2D uTexture;
-uniform float uAlphaRef;
 varying vec2 vTexCoord;
 varying vec4 vColor;
 void main() {
   vec4 texel = vTexCoord.x < 0.0 ? vec4(1.0) : texture2D(uTexture, vTexCoord);
   vec4 colour = texel * vColor;
-  if (colour.a < uAlphaRef) discard;
+  if (colour.a < 0.5) discard;
   gl_FragColor = colour;
+}
+)";
+const char* const kPlainFragmentShader = R"(#version 110
+uniform sampler2D uTexture;
+varying vec2 vTexCoord;
+varying vec4 vColor;
+void main() {
+  vec4 texel = vTexCoord.x < 0.0 ? vec4(1.0) : texture2D(uTexture, vTexCoord);
+  gl_FragColor = texel * vColor;
 }
 )";
 
@@ -65,6 +75,16 @@ GLuint Compile(const TGlFunctions& gl, GLenum kind, const char* source, std::str
     return 0;
   }
   return shader;
+}
+
+// Whether texels of at least `minAlpha`, drawn at `drawAlpha`, keep every
+// pixel under mask blending and take nothing from below under alpha
+// blending; such a quad may go out unblended with the same pixels. The
+// mask's margin leaves the driver's rounding no say.
+bool PlainQuad(int blend, float drawAlpha, int minAlpha) {
+  if (blend == kAlphaBlend) return drawAlpha == 1.0f && minAlpha == 255;
+  if (blend == kMaskBlend) return static_cast<double>(drawAlpha) * minAlpha / 255.0 >= 0.5 + 1.0 / 512;
+  return false;
 }
 
 double ThreadCpuMs() {
@@ -87,6 +107,7 @@ class TGlRenderer::TTexture {
   uint64_t generation = 0;
   int frameWidth = 0, frameHeight = 0;
   std::vector<Page> pages;
+  std::vector<uint8_t> minAlpha;  // per frame: the lowest alpha of its texels
 
   ~TTexture() {
     if (generation != g_liveGeneration) return;
@@ -136,33 +157,38 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
 
   GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
-  GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (!fs) {
-    gl_.glDeleteShader(vs);
-    return false;
+  const char* const fragmentShaders[2] = {kPlainFragmentShader, kMaskFragmentShader};
+  for (int k = 0; k < 2; ++k) {
+    GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, fragmentShaders[k], error);
+    if (!fs) {
+      gl_.glDeleteShader(vs);
+      return false;
+    }
+    GLuint program = gl_.glCreateProgram();
+    programs_[k] = program;
+    gl_.glAttachShader(program, vs);
+    gl_.glAttachShader(program, fs);
+    gl_.glBindAttribLocation(program, kPositionAttrib, "aPosition");
+    gl_.glBindAttribLocation(program, kTexCoordAttrib, "aTexCoord");
+    gl_.glBindAttribLocation(program, kColorAttrib, "aColor");
+    gl_.glLinkProgram(program);
+    gl_.glDeleteShader(fs);
+    GLint linked = 0;
+    gl_.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[512] = {};
+      gl_.glGetProgramInfoLog(program, sizeof log, nullptr, log);
+      *error = std::string("shaders do not link: ") + log;
+      gl_.glDeleteShader(vs);
+      return false;
+    }
+    gl_.glUseProgram(program);
+    uScale_[k] = gl_.glGetUniformLocation(program, "uScale");
+    gl_.glUniform1i(gl_.glGetUniformLocation(program, "uTexture"), 0);
   }
-  program_ = gl_.glCreateProgram();
-  gl_.glAttachShader(program_, vs);
-  gl_.glAttachShader(program_, fs);
-  gl_.glBindAttribLocation(program_, kPositionAttrib, "aPosition");
-  gl_.glBindAttribLocation(program_, kTexCoordAttrib, "aTexCoord");
-  gl_.glBindAttribLocation(program_, kColorAttrib, "aColor");
-  gl_.glLinkProgram(program_);
   gl_.glDeleteShader(vs);
-  gl_.glDeleteShader(fs);
-  GLint linked = 0;
-  gl_.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[512] = {};
-    gl_.glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    *error = std::string("shaders do not link: ") + log;
-    return false;
-  }
+  program_ = programs_[0];
   gl_.glUseProgram(program_);
-  uScale_ = gl_.glGetUniformLocation(program_, "uScale");
-  uAlphaRef_ = gl_.glGetUniformLocation(program_, "uAlphaRef");
-  uTexture_ = gl_.glGetUniformLocation(program_, "uTexture");
-  gl_.glUniform1i(uTexture_, 0);
   gl_.glActiveTexture(GL_TEXTURE0);
 
   // One static index buffer of quads; vertices stream per batch.
@@ -223,7 +249,11 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
   }
   boundTexture_ = 0;
   appliedBlend_ = -1;
-  batchTexture_ = 0;
+  ResetRecord();
+  shownOps_.clear();
+  shownVertices_.clear();
+  shownTextures_.clear();
+  invalid_ = true;
   ready_ = true;
   BindPictureTarget();
   return true;
@@ -231,12 +261,18 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
 
 void TGlRenderer::Shutdown() {
   if (!ready_) return;
-  vertices_.clear();
+  ResetRecord();
+  shownOps_.clear();
+  shownVertices_.clear();
+  shownTextures_.clear();
   if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
   if (fboTexture_) glDeleteTextures(1, &fboTexture_);
   gl_.glDeleteBuffers(1, &vbo_);
   gl_.glDeleteBuffers(1, &ibo_);
-  gl_.glDeleteProgram(program_);
+  for (GLuint& program : programs_) {
+    if (program) gl_.glDeleteProgram(program);
+    program = 0;
+  }
   fbo_ = fboTexture_ = vbo_ = ibo_ = program_ = 0;
   viewportScaled_ = false;
   ready_ = false;
@@ -255,7 +291,21 @@ void TGlRenderer::BindPictureTarget() {
   } else {
     glViewport(0, 0, width_, height_);
   }
-  gl_.glUniform2f(uScale_, 2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));
+  SetScale(2.0f / static_cast<float>(width_), 2.0f / static_cast<float>(height_));
+}
+
+void TGlRenderer::SetScale(float x, float y) {
+  for (int k = 0; k < 2; ++k) {
+    gl_.glUseProgram(programs_[k]);
+    gl_.glUniform2f(uScale_[k], x, y);
+  }
+  gl_.glUseProgram(program_);
+}
+
+void TGlRenderer::UseProgram(GLuint program) {
+  if (program == program_) return;
+  program_ = program;
+  gl_.glUseProgram(program);
 }
 
 const TGlRenderer::TRotation& TGlRenderer::RotationFor(float degrees) {
@@ -286,25 +336,53 @@ void TGlRenderer::ApplyBlend(int blend) {
   if (blend == kAlphaBlend) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    gl_.glUniform1f(uAlphaRef_, -1.0f);
+    UseProgram(programs_[0]);
   } else if (blend == kSolidBlend) {
     glDisable(GL_BLEND);
-    gl_.glUniform1f(uAlphaRef_, -1.0f);
+    UseProgram(programs_[0]);
   } else {  // mask
     glDisable(GL_BLEND);
-    gl_.glUniform1f(uAlphaRef_, 0.5f);
+    UseProgram(programs_[1]);
   }
 }
 
-void TGlRenderer::BeginQuad(GLuint texture, int blend) {
-  if (!vertices_.empty()) {
-    bool textureClash = texture != 0 && batchTexture_ != 0 && texture != batchTexture_;
-    if (blend != batchBlend_ || textureClash || vertices_.size() >= static_cast<size_t>(kMaxBatchQuads) * 4) {
-      Flush();
-    }
-  }
+void TGlRenderer::BeginQuad(GLuint texture, int blend, const std::shared_ptr<void>* owner, bool plain) {
+  const size_t open = vertices_.size() - batchFirst_;
+  const bool textureClash = texture != 0 && batchTexture_ != 0 && texture != batchTexture_;
+  const bool fits = open > 0 && !textureClash && open < static_cast<size_t>(kMaxBatchQuads) * 4;
+  // A plain quad joins an open batch of its own mode rather than split it,
+  // and goes unblended otherwise.
+  if (plain && blend != kSolidBlend && !(fits && batchBlend_ == blend)) blend = kSolidBlend;
+  if (open > 0 && (!fits || blend != batchBlend_)) CloseBatch();
   batchBlend_ = blend;
-  if (texture != 0) batchTexture_ = texture;
+  if (texture != 0 && batchTexture_ == 0) {
+    batchTexture_ = texture;
+    if (owner) batchOwner_ = *owner;
+  }
+}
+
+void TGlRenderer::CloseBatch() {
+  if (vertices_.size() == batchFirst_) return;
+  TOp op;
+  op.blend = batchBlend_;
+  op.texture = batchTexture_;
+  op.first = batchFirst_;
+  op.count = vertices_.size() - batchFirst_;
+  ops_.push_back(op);
+  if (batchOwner_ && (textures_.empty() || textures_.back() != batchOwner_)) textures_.push_back(batchOwner_);
+  batchOwner_.reset();
+  batchFirst_ = vertices_.size();
+  batchTexture_ = 0;
+}
+
+void TGlRenderer::ResetRecord() {
+  vertices_.clear();
+  ops_.clear();
+  textures_.clear();
+  batchOwner_.reset();
+  batchTexture_ = 0;
+  batchFirst_ = 0;
+  submittedOps_ = 0;
 }
 
 void TGlRenderer::EndShape() {
@@ -312,22 +390,68 @@ void TGlRenderer::EndShape() {
 }
 
 void TGlRenderer::Flush() {
-  if (!ready_ || vertices_.empty()) return;
-  const int quads = static_cast<int>(vertices_.size() / 4);
-  ApplyBlend(batchBlend_);
-  if (batchTexture_ != 0 && batchTexture_ != boundTexture_) {
-    glBindTexture(GL_TEXTURE_2D, batchTexture_);
-    boundTexture_ = batchTexture_;
+  if (!ready_) return;
+  CloseBatch();
+  for (; submittedOps_ < ops_.size(); ++submittedOps_) Submit(ops_[submittedOps_]);
+}
+
+void TGlRenderer::Submit(const TOp& op) {
+  if (op.clear) {
+    const float r = op.red / 255.0f, g = op.green / 255.0f, b = op.blue / 255.0f;
+    if (viewportScaled_) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(letterbox_.x, drawableHeight_ - letterbox_.y - letterbox_.height, letterbox_.width,
+                letterbox_.height);
+      glClearColor(r, g, b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glClearColor(r, g, b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    return;
+  }
+  const int quads = static_cast<int>(op.count / 4);
+  ApplyBlend(op.blend);
+  if (op.texture != 0 && op.texture != boundTexture_) {
+    glBindTexture(GL_TEXTURE_2D, op.texture);
+    boundTexture_ = op.texture;
   }
   const double before = statsTiming_ ? ThreadCpuMs() : 0;
-  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(TVertex)), vertices_.data(),
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(op.count * sizeof(TVertex)), vertices_.data() + op.first,
                    GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
   if (statsTiming_) stats_.driverCpuMs += ThreadCpuMs() - before;
   ++stats_.drawCalls;
   stats_.quads += quads;
-  vertices_.clear();
-  batchTexture_ = 0;
+}
+
+bool TGlRenderer::FrameUnchanged() {
+  if (!ready_) return false;
+  CloseBatch();
+  // Only a frame that starts with a clear is told by its record alone.
+  if (invalid_ || submittedOps_ != 0 || ops_.empty() || !ops_.front().clear) return false;
+  // Textures are never changed once made, and the record on the screen
+  // keeps its own alive: an equal name is an equal texture.
+  return ops_ == shownOps_ && vertices_.size() == shownVertices_.size() &&
+         std::memcmp(vertices_.data(), shownVertices_.data(), vertices_.size() * sizeof(TVertex)) == 0;
+}
+
+void TGlRenderer::SkipFrame() {
+  ResetRecord();
+  ++stats_.framesSkipped;
+}
+
+void TGlRenderer::FrameShown() {
+  CloseBatch();
+  ops_.swap(shownOps_);
+  vertices_.swap(shownVertices_);
+  textures_.swap(shownTextures_);
+  ResetRecord();
+  invalid_ = false;
+  ++stats_.framesDrawn;
 }
 
 void TGlRenderer::PushQuad(const TRotation& rot, double ox, double oy, double lx, double ly, double w, double h,
@@ -357,27 +481,22 @@ void TGlRenderer::PushPixelRect(int x, int y, int w, int h, const TQuadColour& c
 
 void TGlRenderer::Clear(uint8_t red, uint8_t green, uint8_t blue) {
   if (!ready_) return;
-  Flush();
-  const float r = red / 255.0f, g = green / 255.0f, b = blue / 255.0f;
-  if (viewportScaled_) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(letterbox_.x, drawableHeight_ - letterbox_.y - letterbox_.height, letterbox_.width,
-              letterbox_.height);
-    glClearColor(r, g, b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-  } else {
-    glClearColor(r, g, b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
+  CloseBatch();
+  // A clear hides everything before it: what is not yet sent need not be,
+  // and the record starts afresh unless part of it is on its way.
+  if (submittedOps_ == 0 || submittedOps_ == ops_.size()) ResetRecord();
+  TOp op;
+  op.clear = true;
+  op.red = red;
+  op.green = green;
+  op.blue = blue;
+  ops_.push_back(op);
 }
 
 void TGlRenderer::FillRect(const TDrawState& state, float x, float y, float width, float height) {
   if (!ready_) return;
   const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
-  BeginQuad(0, state.blend);
+  BeginQuad(0, state.blend, nullptr, PlainQuad(state.blend, state.alpha, 255));
   PushQuad(RotationFor(state.rotation), x, y, 0, 0, width, height, -1.0f, -1.0f, -1.0f, -1.0f, colour);
   EndShape();
 }
@@ -389,7 +508,8 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
   const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
   const double ex = x1 + dx * rot.c - dy * rot.s, ey = y1 + dx * rot.s + dy * rot.c;
   const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
-  BeginQuad(0, state.blend);
+  const bool plain = PlainQuad(state.blend, state.alpha, 255);
+  BeginQuad(0, state.blend, nullptr, plain);
 
   // Pixels in a row or a column become one quad.
   int runX = 0, runY = 0, runW = 0, runH = 0;
@@ -405,7 +525,7 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
         ++runH;
         return;
       }
-      BeginQuad(0, state.blend);  // a batch holds at most kMaxBatchQuads
+      BeginQuad(0, state.blend, nullptr, plain);  // a batch holds at most kMaxBatchQuads
       PushPixelRect(runX, runY, runW, runH, colour);
     }
     runX = px;
@@ -414,7 +534,7 @@ void TGlRenderer::DrawLine(const TDrawState& state, float x1, float y1, float x2
   };
   WalkLinePixels(x1, y1, ex, ey, lastPixel, width_, height_, plot);
   if (runW > 0) {
-    BeginQuad(0, state.blend);
+    BeginQuad(0, state.blend, nullptr, plain);
     PushPixelRect(runX, runY, runW, runH, colour);
   }
   EndShape();
@@ -434,6 +554,14 @@ TGlRenderer::TTexture* TGlRenderer::TextureFor(const TImage& image) {
   const bool drawable = w > 0 && h > 0 && cellW <= maxTextureSize_ && cellH <= maxTextureSize_;
   const int frames = image.FrameCount();
   const int perPage = drawable ? (maxTextureSize_ / cellW) * (maxTextureSize_ / cellH) : 0;
+  texture->minAlpha.assign(static_cast<size_t>(frames), 0);
+  for (int f = 0; drawable && f < frames; ++f) {
+    const std::vector<uint8_t>& src = image.frames[static_cast<size_t>(f)];
+    if (src.size() < frameBytes) continue;
+    uint8_t low = 255;
+    for (size_t i = 3; i < frameBytes; i += 4) low = std::min(low, src[i]);
+    texture->minAlpha[static_cast<size_t>(f)] = low;
+  }
   std::vector<uint8_t> pixels;
   for (int first = 0; drawable && first < frames; first += perPage) {
     TTexture::Page page;
@@ -484,7 +612,8 @@ void TGlRenderer::DrawImage(const TDrawState& state, const TImage& image, int fr
   float u0, v0, u1, v1;
   if (!texture->Locate(frame, &id, &u0, &v0, &u1, &v1)) return;
   const TQuadColour colour{state.red / 255.0f, state.green / 255.0f, state.blue / 255.0f, state.alpha};
-  BeginQuad(id, state.blend);
+  BeginQuad(id, state.blend, &image.backendTexture,
+            PlainQuad(state.blend, state.alpha, texture->minAlpha[static_cast<size_t>(frame)]));
   PushQuad(RotationFor(state.rotation), x, y, -static_cast<double>(image.handleX), -static_cast<double>(image.handleY),
            image.width, image.height, u0, v0, u1, v1, colour);
   EndShape();
@@ -503,7 +632,8 @@ void TGlRenderer::DrawText(const TDrawState& state, const std::string& text, flo
     GLuint id = 0;
     float u0, v0, u1, v1;
     if (!texture->Locate(code - kFontFirstChar, &id, &u0, &v0, &u1, &v1)) continue;
-    BeginQuad(id, state.blend);
+    BeginQuad(id, state.blend, &font->backendTexture,
+              PlainQuad(state.blend, state.alpha, texture->minAlpha[static_cast<size_t>(code - kFontFirstChar)]));
     PushQuad(rot, x, y, static_cast<double>(i) * kFontCellWidth, 0, kFontCellWidth, kFontCellHeight, u0, v0, u1, v1,
              colour);
   }
@@ -522,15 +652,17 @@ void TGlRenderer::ComposeFrame() {
   // target's first row is the picture's bottom.
   const TQuadColour white{1, 1, 1, 1};
   static const TRotation kNone;
-  gl_.glUniform2f(uScale_, 2.0f / static_cast<float>(drawableWidth_), 2.0f / static_cast<float>(drawableHeight_));
+  SetScale(2.0f / static_cast<float>(drawableWidth_), 2.0f / static_cast<float>(drawableHeight_));
   ApplyBlend(kSolidBlend);
   glBindTexture(GL_TEXTURE_2D, fboTexture_);
+  // Its quad goes after the frame's record and leaves it as it was.
+  const size_t mark = vertices_.size();
   PushQuad(kNone, letterbox_.x, letterbox_.y, 0, 0, letterbox_.width, letterbox_.height, 0.0f, 1.0f, 1.0f, 0.0f,
            white);
-  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(TVertex)), vertices_.data(),
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(4 * sizeof(TVertex)), vertices_.data() + mark,
                    GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-  vertices_.clear();
+  vertices_.resize(mark);
   glBindTexture(GL_TEXTURE_2D, 0);
   boundTexture_ = 0;
   BindPictureTarget();

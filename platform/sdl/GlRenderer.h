@@ -9,12 +9,22 @@
 // frames, each frame with a one-pixel border copied from its edge so that
 // neighbouring frames never bleed in.
 //
+// Drawing is recorded and goes to the driver at the end of the frame (or
+// when the picture is read back). A frame whose record equals the one on the
+// screen, quad for quad and state for state, need not be drawn again.
+//
+// Where a quad can drop no pixel and blend nothing in (an image frame with
+// no texel below the mask threshold, fully opaque under alpha blending at
+// full alpha), it is drawn without blending or discard: the same pixels for
+// less work in a software driver.
+//
 // When the screen is not the picture's size (a full screen that could not
 // switch modes) the picture is drawn into an offscreen target of its own
 // size and scaled onto the screen at the end of the frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +38,8 @@ struct TGlStats {
   int quads = 0;
   int textureUploads = 0;
   double driverCpuMs = 0;  // calling thread's CPU time inside the draw calls
+  int framesDrawn = 0;     // presents that drew and swapped
+  int framesSkipped = 0;   // presents whose frame equalled the one on the screen
 };
 
 class TGlRenderer {
@@ -50,8 +62,17 @@ class TGlRenderer {
   void DrawImage(const TDrawState& state, const TImage& image, int frame, float x, float y);
   void DrawText(const TDrawState& state, const std::string& text, float x, float y);
 
-  // Sends the pending quads.
+  // Sends what is recorded and not yet sent.
   void Flush();
+  // At the end of a frame: true when the frame's record equals the one on
+  // the screen and nothing of it has gone to the driver yet.
+  bool FrameUnchanged();
+  // The frame is not drawn: its record is dropped, the screen keeps its own.
+  void SkipFrame();
+  // After the swap: the frame's record is what the screen shows.
+  void FrameShown();
+  // The screen's contents may be gone (exposed, resized): the next frame is drawn.
+  void Invalidate() { invalid_ = true; }
   // Flushes and puts the picture on the drawable (scaling it if needed);
   // called right before the swap.
   void ComposeFrame();
@@ -76,13 +97,27 @@ class TGlRenderer {
   struct TQuadColour {
     float r, g, b, a;
   };
+  // One step of the frame's record: a clear, or a batch of quads
+  // (vertices [first, first + count) of the frame's vertex array).
+  struct TOp {
+    bool clear = false;
+    uint8_t red = 0, green = 0, blue = 0;
+    int blend = 0;
+    GLuint texture = 0;
+    size_t first = 0, count = 0;
+    bool operator==(const TOp&) const = default;
+  };
   struct TRotation {
     float degrees = 0.0f;
     double c = 1.0, s = 0.0;
   };
   class TTexture;
 
-  void BeginQuad(GLuint texture, int blend);
+  // `plain`: the quad drops and blends in nothing, so it may go out unblended.
+  void BeginQuad(GLuint texture, int blend, const std::shared_ptr<void>* owner = nullptr, bool plain = false);
+  void CloseBatch();
+  void Submit(const TOp& op);
+  void ResetRecord();
   // Quad from local corners (0,0)-(w,h) offset by (lx, ly), turned about the origin.
   void PushQuad(const TRotation& rot, double ox, double oy, double lx, double ly, double w, double h,
                 float u0, float v0, float u1, float v1, const TQuadColour& colour);
@@ -90,6 +125,9 @@ class TGlRenderer {
   const TRotation& RotationFor(float degrees);
   TTexture* TextureFor(const TImage& image);
   void ApplyBlend(int blend);
+  // The projection's scale, in both programs.
+  void SetScale(float x, float y);
+  void UseProgram(GLuint program);
   void BindPictureTarget();
   void EndShape();
 
@@ -101,12 +139,23 @@ class TGlRenderer {
   bool viewportScaled_ = false;  // scaled without an offscreen target
   GLint maxTextureSize_ = 2048;
 
+  // [0] draws as it comes (solid, alpha blending), [1] drops pixels of
+  // alpha below one half (mask blending); program_ is the one in use.
+  GLuint programs_[2] = {0, 0};
   GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
-  GLint uScale_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
+  GLint uScale_[2] = {-1, -1};
   GLuint fbo_ = 0, fboTexture_ = 0;
 
-  std::vector<TVertex> vertices_;
+  // The frame being recorded, and the one on the screen. The records hold
+  // their textures, so no texture name they use can be given to another.
+  std::vector<TVertex> vertices_, shownVertices_;
+  std::vector<TOp> ops_, shownOps_;
+  std::vector<std::shared_ptr<void>> textures_, shownTextures_;
+  size_t submittedOps_ = 0;
+  size_t batchFirst_ = 0;
+  bool invalid_ = true;
   GLuint batchTexture_ = 0;
+  std::shared_ptr<void> batchOwner_;
   int batchBlend_ = kMaskBlend;
   GLuint boundTexture_ = 0;
   int appliedBlend_ = -1;

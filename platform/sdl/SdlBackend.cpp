@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -54,6 +55,12 @@ bool VideoDriverChosen() {
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   return chosen && *chosen;
 }
+// Mesa's software driver starts one rasteriser thread per core by default;
+// for a 640 x 480 picture waking them all costs more than it gains (one
+// thread: about a third less processor for the same frames, measured with
+// bench/cpu_x11.py). Only that driver reads the variable, and a count the
+// user set stays.
+void ChooseSoftwareRendererThreads() { setenv("LP_NUM_THREADS", "1", 0); }
 
 void AudioCallback(void* userdata, Uint8* stream, int bytes) {
   static_cast<TMixer*>(userdata)->Mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
@@ -81,6 +88,8 @@ class TSdlBackend : public TBackend {
     // Ready before the audio device opens on a thread of its own, which
     // then touches no subsystem count of SDL's.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
+    // Before any GL context exists: the driver reads it when it starts.
+    ChooseSoftwareRendererThreads();
   }
 
   ~TSdlBackend() override {
@@ -195,6 +204,8 @@ class TSdlBackend : public TBackend {
     height_ = height;
     drawableWidth_ = dw;
     drawableHeight_ = dh;
+    shownDrawableWidth_ = dw;
+    shownDrawableHeight_ = dh;
 
     pacer_.Start(hertz);
     swapInterval_ = -2;
@@ -210,6 +221,9 @@ class TSdlBackend : public TBackend {
     renderer_.Clear(0, 0, 0);
     renderer_.ComposeFrame();
     SDL_GL_SwapWindow(window_);
+    renderer_.FrameShown();
+    lastSwapAt_ = TFramePacer::Now();
+    pacedSinceSwap_ = false;
     renderer_.Clear(0, 0, 0);
     renderer_.TakeStats();
 
@@ -244,14 +258,35 @@ class TSdlBackend : public TBackend {
       PumpEvents();
       return;
     }
-    renderer_.ComposeFrame();
-    const int interval = sync == 1 && vsyncAvailable_ ? 1 : 0;
-    if (interval != swapInterval_) {
-      SDL_GL_SetSwapInterval(interval);
-      swapInterval_ = interval;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (dw != shownDrawableWidth_ || dh != shownDrawableHeight_) {
+      renderer_.Invalidate();
+      shownDrawableWidth_ = dw;
+      shownDrawableHeight_ = dh;
     }
-    SDL_GL_SwapWindow(window_);
-    if (sync == 1 && !softwareForVsync_) WatchVsync();
+    if (renderer_.FrameUnchanged()) {
+      // The screen already shows this frame. Where the swap would have
+      // waited for the display, the pacer waits from the last swap instead.
+      renderer_.SkipFrame();
+      if (sync == 1 && !softwareForVsync_) {
+        if (!pacedSinceSwap_) pacer_.StartAt(pacer_.Hertz(), lastSwapAt_);
+        pacedSinceSwap_ = true;
+        pacer_.Wait();
+      }
+    } else {
+      renderer_.ComposeFrame();
+      const int interval = sync == 1 && vsyncAvailable_ ? 1 : 0;
+      if (interval != swapInterval_) {
+        SDL_GL_SetSwapInterval(interval);
+        swapInterval_ = interval;
+      }
+      SDL_GL_SwapWindow(window_);
+      renderer_.FrameShown();
+      lastSwapAt_ = TFramePacer::Now();
+      pacedSinceSwap_ = false;
+      if (sync == 1 && !softwareForVsync_) WatchVsync();
+    }
     // Sleeping after the swap keeps the intervals between presents even.
     if (sync == -1 || (sync == 1 && softwareForVsync_)) pacer_.Wait();
     PumpEvents();
@@ -279,6 +314,13 @@ class TSdlBackend : public TBackend {
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) InputReleaseAll();
+          // The window's old contents may be gone: the next frame is drawn
+          // even if it equals the last.
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+              e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+            if (window_) renderer_.Invalidate();
+          }
           // The close box does nothing: the game ends by its own rules.
           break;
         case SDL_QUIT:  // likewise
@@ -448,6 +490,9 @@ class TSdlBackend : public TBackend {
   int swapInterval_ = -2;
   int vsyncSamples_ = 0, vsyncFast_ = 0;
   int64_t lastSwap_ = 0;
+  int64_t lastSwapAt_ = 0;       // when the last frame was swapped in
+  bool pacedSinceSwap_ = false;  // frames skipped since, paced by the pacer
+  int shownDrawableWidth_ = 0, shownDrawableHeight_ = 0;
 
   SDL_AudioDeviceID audioDevice_ = 0;
   std::atomic<int> audioBufferFrames_{0};  // read by tests while the device opens
@@ -488,6 +533,8 @@ TSdlFrameStats SdlTakeFrameStats() {
   s.quads = g.quads;
   s.textureUploads = g.textureUploads;
   s.driverCpuMs = g.driverCpuMs;
+  s.framesDrawn = g.framesDrawn;
+  s.framesSkipped = g.framesSkipped;
   return s;
 }
 

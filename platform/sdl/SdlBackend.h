@@ -19,6 +19,8 @@ struct TSdlFrameStats {
   int quads = 0;
   int textureUploads = 0;
   double driverCpuMs = 0;  // inside the draw calls (only with SdlSetDriverTiming)
+  int framesDrawn = 0;     // presents that drew the frame and swapped
+  int framesSkipped = 0;   // presents whose frame equalled the one on the screen
 };
 
 struct TSdlDisplayInfo {

@@ -23,6 +23,7 @@
 #include "platform/raster.h"
 #include "platform/runtime.h"
 #include "platform/sdl/SdlBackend.h"
+#include "XScreen.h"
 
 namespace {
 
@@ -111,6 +112,26 @@ class WindowTest : public ::testing::Test {
         if (At(x, y) == want) continue;
         if (++bad <= 5) {
           ADD_FAILURE() << "pixel (" << x << ", " << y << "): window " << std::hex << At(x, y) << ", rasteriser "
+                        << want;
+        }
+      }
+    }
+    return bad;
+  }
+
+  // Pixels where what the X server shows in the window differs from the
+  // rasteriser (the first few are reported); -1 when it cannot be read.
+  int ScreenMismatches(bool report = true) const {
+    std::vector<uint32_t> screen;
+    if (!ReadXWindow(SDL_GL_GetCurrentWindow(), raster_.width, raster_.height, &screen)) return -1;
+    int bad = 0;
+    for (int y = 0; y < raster_.height; ++y) {
+      for (int xx = 0; xx < raster_.width; ++xx) {
+        const uint32_t shown = screen[static_cast<size_t>(y) * raster_.width + xx];
+        const uint32_t want = raster_.Pixel(xx, y) >> 8;
+        if (shown == want) continue;
+        if (++bad <= 5 && report) {
+          ADD_FAILURE() << "screen pixel (" << xx << ", " << y << "): shown " << std::hex << shown << ", rasteriser "
                         << want;
         }
       }
@@ -411,6 +432,209 @@ TEST_F(WindowDraw, ConsecutiveShapesOfOneTextureGoOutInOneDrawCall) {
   TSdlFrameStats single = SdlTakeFrameStats();
   EXPECT_EQ(single.drawCalls, 200 + 1 + 1 + 10 + 100 + 2);
   EXPECT_EQ(single.quads, batched.quads);
+  EXPECT_EQ(Mismatches(), 0);
+}
+
+// ------------------------------------------------------- frames on screen
+
+namespace {
+
+// What a frame of the frame tests holds; each field changes one thing.
+struct TFrameScene {
+  int clear = 30;
+  int red = 200;
+  int blend = kMaskBlend;
+  float alpha = 1.0f;
+  float rotation = 0.0f;
+  float imageX = 10.0f;
+  int frame = 0;
+  bool swapOrder = false;
+  std::string text = "Hi";
+};
+
+}  // namespace
+
+class WindowFramesTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    sheet_ = PatternSheet(6, 4, 2);
+  }
+  void Draw(const TFrameScene& scene, const TImageRef& image = nullptr) {
+    Clear(scene.clear, 20, 10);
+    SetBlendMode(scene.blend);
+    SetDrawAlpha(scene.alpha);
+    SetDrawRotation(scene.rotation);
+    SetDrawColor(scene.red, 100, 50);
+    auto rect = [&] { Rect(30, 20, 12, 6); };
+    auto picture = [&] { Image(image ? image : sheet_, scene.imageX, 8, scene.frame); };
+    if (scene.swapOrder) {
+      picture();
+      rect();
+    } else {
+      rect();
+      picture();
+    }
+    SetDrawRotation(0);
+    SetDrawColor(255, 255, 255);
+    Text(scene.text, 4, 28);
+  }
+  TImageRef sheet_;
+};
+
+TEST_F(WindowFramesTest, AFrameEqualToTheOneShownIsNotDrawnAgainAndTheScreenKeepsIt) {
+  Open(64, 48);
+  SdlTakeFrameStats();
+  for (int i = 0; i < 4; ++i) {
+    Draw(TFrameScene());
+    PresentFrame(-1);
+  }
+  TSdlFrameStats stats = SdlTakeFrameStats();
+  EXPECT_EQ(stats.framesDrawn, 1);
+  EXPECT_EQ(stats.framesSkipped, 3);
+  EXPECT_EQ(stats.drawCalls, 2);  // the first frame's only: rectangle and image unblended, text
+  EXPECT_EQ(ScreenMismatches(), 0);
+  // Vsync-paced presents skip alike, and input still arrives.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  SDL_PushEvent(&e);
+  Draw(TFrameScene());
+  PresentFrame(1);
+  EXPECT_EQ(TakeKeyPresses(vk::kEscape), 1);
+  EXPECT_EQ(SdlTakeFrameStats().framesSkipped, 1);
+  EXPECT_EQ(ScreenMismatches(), 0);
+}
+
+TEST_F(WindowFramesTest, AnyDifferenceDrawsTheFrame) {
+  // One pixel of the image's texture differs from the sheet's.
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      rgba.insert(rgba.end(), {static_cast<uint8_t>(10 + (x % 6) * 20), static_cast<uint8_t>(10 + y * 20),
+                               static_cast<uint8_t>(40 + (x / 6) * 60), 255});
+    }
+  }
+  rgba[(2 * 12 + 3) * 4] ^= 1;
+  TImageRef onePixelOff = CutImageSheet(*MakeImageFromRGBA(12, 4, rgba), 6, 4, 0, 2);
+
+  struct Case {
+    const char* what;
+    TFrameScene scene;
+    bool otherImage;
+  };
+  std::vector<Case> cases = {
+      {"clear colour", {}, false},  {"draw colour", {}, false}, {"blend mode", {}, false},
+      {"alpha", {}, false},         {"rotation", {}, false},    {"position", {}, false},
+      {"frame", {}, false},         {"order", {}, false},       {"text", {}, false},
+      {"texture contents", {}, true},
+  };
+  cases[0].scene.clear = 31;
+  cases[1].scene.red = 201;
+  cases[2].scene.blend = kSolidBlend;
+  cases[3].scene.alpha = 0.9f;
+  cases[4].scene.rotation = 90.0f;
+  cases[5].scene.imageX = 10.5f;
+  cases[6].scene.frame = 1;
+  cases[7].scene.swapOrder = true;
+  cases[8].scene.text = "Ho";
+  Open(64, 48);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Draw(TFrameScene());
+    PresentFrame(-1);
+    Draw(TFrameScene());
+    PresentFrame(-1);
+    SdlTakeFrameStats();
+    Draw(c.scene, c.otherImage ? onePixelOff : nullptr);
+    PresentFrame(-1);
+    EXPECT_EQ(SdlTakeFrameStats().framesDrawn, 1);
+    EXPECT_EQ(ScreenMismatches(), 0);
+  }
+}
+
+TEST_F(WindowFramesTest, AnExposedOrUncoveredWindowIsDrawnAgain) {
+  ApplicationTitle = "Velmora frames test";
+  Open(64, 48);
+  Draw(TFrameScene());
+  PresentFrame(-1);
+  Draw(TFrameScene());
+  PresentFrame(-1);
+  // An exposure the window system reports: the next equal frame is drawn.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  e.window.windowID = SDL_GetWindowID(GameWindow());
+  SDL_PushEvent(&e);
+  CurrentBackend()->PumpEvents();
+  SdlTakeFrameStats();
+  Draw(TFrameScene());
+  PresentFrame(-1);
+  EXPECT_EQ(SdlTakeFrameStats().framesDrawn, 1);
+
+  // A window over it and gone again: the picture comes back.
+  SDL_Window* game = GameWindow();
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(game, &x, &y);
+  // Its pixels by plain X calls, not through a GL context of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Window* cover = SDL_CreateWindow("cover", x, y, 64, 48, SDL_WINDOW_BORDERLESS);
+  ASSERT_NE(cover, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(cover);
+  ASSERT_NE(surface, nullptr);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 255));
+  SDL_UpdateWindowSurface(cover);
+  SDL_GL_MakeCurrent(game, context);
+  for (int i = 0; i < 10; ++i) {
+    Draw(TFrameScene());
+    PresentFrame(-1);
+  }
+  EXPECT_GT(ScreenMismatches(false), 0) << "the cover did not cover";
+  SDL_DestroyWindow(cover);
+  bool right = false;
+  for (int i = 0; i < 60 && !right; ++i) {
+    Draw(TFrameScene());
+    PresentFrame(-1);
+    right = ScreenMismatches(false) == 0;
+  }
+  EXPECT_TRUE(right);
+  EXPECT_EQ(ScreenMismatches(), 0);
+}
+
+TEST_F(WindowDraw, FramesThatDropAndBlendNothingGoOutUnblendedWithTheSamePixels) {
+  Open(96, 32);
+  Clear(100, 200, 0);
+  TImageRef opaque = Solid(2, 2, std::vector<uint32_t>(4, 0xC86432FF));
+  TImageRef atThreshold = Solid(2, 1, {0xFA0A0A80, 0xFA0A0AFF});  // alpha 128: kept by the mask
+  TImageRef belowThreshold = Solid(2, 1, {0xFA0A0A7F, 0xFA0A0AFF});
+  TImageRef almostOpaque = Solid(2, 1, {0x3264C8FE, 0x3264C8FF});
+  struct Case {
+    int blend;
+    float alpha;
+  };
+  int x = 2;
+  for (Case c : {Case{kMaskBlend, 1.0f}, Case{kMaskBlend, 0.6f}, Case{kMaskBlend, 0.5f}, Case{kMaskBlend, 0.45f},
+                 Case{kAlphaBlend, 1.0f}}) {
+    SetBlendMode(c.blend);
+    SetDrawAlpha(c.alpha);
+    for (const TImageRef& image : {opaque, atThreshold, belowThreshold, almostOpaque}) Image(image, x, 2);
+    Rect(x, 6, 3, 2);
+    x += 15;
+  }
+  ReadBack();
+  EXPECT_EQ(Mismatches(), 0);
+
+  // Opaque frames among translucent ones of one sheet: the first batch goes
+  // unblended, the rest join the blended one instead of splitting it.
+  TImageRef sheet = CutImageSheet(*Solid(4, 1, {0xFFFFFFFF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFFFFFF}), 1, 1, 0, 4);
+  SetBlendMode(kAlphaBlend);
+  SetDrawAlpha(1.0f);
+  SdlTakeFrameStats();
+  for (int i = 0; i < 8; ++i) Image(sheet, 2.0f + i, 20, i % 4);
+  ReadBack();
+  EXPECT_EQ(SdlTakeFrameStats().drawCalls, 2);
   EXPECT_EQ(Mismatches(), 0);
 }
 
