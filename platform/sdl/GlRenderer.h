@@ -11,7 +11,9 @@
 //
 // When the screen is not the picture's size (a full screen that could not
 // switch modes) the picture is drawn into an offscreen target of its own
-// size and scaled onto the screen at the end of the frame.
+// size and scaled onto the screen at the end of the frame: by a whole
+// number pixel for pixel, or to a fractional size through a nearest-sampled
+// whole-number step and a filtered one (see Letterbox.h).
 #pragma once
 
 #include <cstdint>
@@ -91,6 +93,8 @@ class TGlRenderer {
   TTexture* TextureFor(const TImage& image);
   void ApplyBlend(int blend);
   void BindPictureTarget();
+  void InitSharpTarget();
+  void DrawTextureQuad(GLuint texture, int x, int y, int w, int h, int targetWidth, int targetHeight);
   void EndShape();
 
   TGlFunctions gl_;
@@ -104,6 +108,8 @@ class TGlRenderer {
   GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
   GLint uScale_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
   GLuint fbo_ = 0, fboTexture_ = 0;
+  GLuint sharpFbo_ = 0, sharpTexture_ = 0;  // the whole-number step of a fractional scale
+  int sharpWidth_ = 0, sharpHeight_ = 0;
 
   std::vector<TVertex> vertices_;
   GLuint batchTexture_ = 0;
