@@ -562,8 +562,8 @@ void TGlRenderer::ComposeFrame() {
     picture = sharpTexture_;
   }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glClearColor(0, 0, 0, 1);
   glViewport(0, 0, drawableWidth_, drawableHeight_);
+  glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   DrawTextureQuad(picture, letterbox_.x, letterbox_.y, letterbox_.width, letterbox_.height, drawableWidth_,
                   drawableHeight_);
