@@ -1,18 +1,56 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing Velmora needs on Debian, and
-# only what is missing. As root it runs apt-get itself; otherwise it says
-# what to install.
+# Installs what Velmora needs on Debian, and only what is missing, in two
+# sets: "play" (building and playing the game) and "test" (the play set and
+# what the tests, the sanitizers and the fuzzers add).
+#
+#   scripts/setup.sh play|test      install the set (as root), or say what to
+#                                   install (otherwise)
+#   scripts/setup.sh --print play|test
+#                                   print the set's own packages, one a line,
+#                                   installing nothing ("test" prints only
+#                                   what it adds to "play")
 set -euo pipefail
 
-packages=(
+# Compiler, CMake, pkg-config; SDL2, libpng, zlib, libvorbis (with
+# vorbisfile and vorbisenc) and libogg; the GL libraries and the Mesa
+# drivers; ALSA's headers (the game silences ALSA's own error lines).
+play=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
   libgl1-mesa-dev libgl1-mesa-dri
-  googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-dev
-  xvfb xdotool x11-apps x11-utils imagemagick xfonts-base
-  libx11-dev libxfixes-dev
+  libasound2-dev
 )
+# GoogleTest; clang with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh);
+# Xvfb, xdotool, ImageMagick's `import` and xwininfo for the real-window
+# tests; the X headers the end-to-end harness uses and the core fonts SDL's
+# message box draws with.
+test=(
+  libgtest-dev
+  clang libclang-rt-dev
+  xvfb xdotool imagemagick x11-utils
+  libx11-dev libxfixes-dev xfonts-base
+)
+
+usage() {
+  echo "usage: $0 [--print] play|test" >&2
+  exit 2
+}
+
+print=0
+if [ "${1:-}" = --print ]; then
+  print=1
+  shift
+fi
+case "${1:-}" in
+  play) packages=("${play[@]}"); own=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}"); own=("${test[@]}") ;;
+  *) usage ;;
+esac
+
+if [ $print -eq 1 ]; then
+  printf '%s\n' "${own[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,8 +64,9 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Velmora needs these Debian packages, which are not installed:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  echo "Velmora needs these Debian packages, which are not installed. Run:" >&2
+  echo "  sudo apt-get update" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 

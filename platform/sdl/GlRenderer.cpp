@@ -246,6 +246,14 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     viewportScaled_ = fbo_ == 0;
+    if (fbo_ && !letterbox_.WholeNumber(width, height)) {
+      if (letterbox_.prescale > 1) InitSharpTarget();
+      // The last step to a fractional size filters.
+      glBindTexture(GL_TEXTURE_2D, sharpTexture_ ? sharpTexture_ : fboTexture_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
   }
   boundTexture_ = 0;
   appliedBlend_ = -1;
@@ -259,6 +267,33 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
   return true;
 }
 
+// The picture times the whole-number prescale, nearest-sampled, which the
+// final step filters down to the box. A driver that cannot hold it leaves
+// the final step to filter the picture itself.
+void TGlRenderer::InitSharpTarget() {
+  int scale = letterbox_.prescale;
+  while (scale > 1 && (width_ * scale > maxTextureSize_ || height_ * scale > maxTextureSize_)) --scale;
+  if (scale <= 1) return;
+  sharpWidth_ = width_ * scale;
+  sharpHeight_ = height_ * scale;
+  glGenTextures(1, &sharpTexture_);
+  glBindTexture(GL_TEXTURE_2D, sharpTexture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sharpWidth_, sharpHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl_.glGenFramebuffers(1, &sharpFbo_);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, sharpFbo_);
+  gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sharpTexture_, 0);
+  if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl_.glDeleteFramebuffers(1, &sharpFbo_);
+    glDeleteTextures(1, &sharpTexture_);
+    sharpFbo_ = sharpTexture_ = 0;
+    sharpWidth_ = sharpHeight_ = 0;
+  }
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void TGlRenderer::Shutdown() {
   if (!ready_) return;
   ResetRecord();
@@ -267,6 +302,10 @@ void TGlRenderer::Shutdown() {
   shownTextures_.clear();
   if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
   if (fboTexture_) glDeleteTextures(1, &fboTexture_);
+  if (sharpFbo_) gl_.glDeleteFramebuffers(1, &sharpFbo_);
+  if (sharpTexture_) glDeleteTextures(1, &sharpTexture_);
+  sharpFbo_ = sharpTexture_ = 0;
+  sharpWidth_ = sharpHeight_ = 0;
   gl_.glDeleteBuffers(1, &vbo_);
   gl_.glDeleteBuffers(1, &ibo_);
   for (GLuint& program : programs_) {
@@ -644,28 +683,41 @@ void TGlRenderer::ComposeFrame() {
   if (!ready_) return;
   Flush();
   if (!fbo_) return;
+  ApplyBlend(kSolidBlend);
+  GLuint picture = fboTexture_;
+  if (sharpFbo_) {
+    // Whole-number step first: every picture pixel becomes an even square.
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, sharpFbo_);
+    DrawTextureQuad(fboTexture_, 0, 0, sharpWidth_, sharpHeight_, sharpWidth_, sharpHeight_);
+    picture = sharpTexture_;
+  }
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableWidth_, drawableHeight_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  // The picture, scaled into its box with nearest sampling. The offscreen
-  // target's first row is the picture's bottom.
+  DrawTextureQuad(picture, letterbox_.x, letterbox_.y, letterbox_.width, letterbox_.height, drawableWidth_,
+                  drawableHeight_);
+  BindPictureTarget();
+}
+
+// A whole texture into (x, y, w, h) of a target of targetWidth x
+// targetHeight, top row first. An offscreen target's first row is the
+// picture's bottom, so the texture's top is v = 1.
+void TGlRenderer::DrawTextureQuad(GLuint texture, int x, int y, int w, int h, int targetWidth, int targetHeight) {
   const TQuadColour white{1, 1, 1, 1};
   static const TRotation kNone;
-  SetScale(2.0f / static_cast<float>(drawableWidth_), 2.0f / static_cast<float>(drawableHeight_));
-  ApplyBlend(kSolidBlend);
-  glBindTexture(GL_TEXTURE_2D, fboTexture_);
+  glViewport(0, 0, targetWidth, targetHeight);
+  SetScale(2.0f / static_cast<float>(targetWidth), 2.0f / static_cast<float>(targetHeight));
+  glBindTexture(GL_TEXTURE_2D, texture);
   // Its quad goes after the frame's record and leaves it as it was.
   const size_t mark = vertices_.size();
-  PushQuad(kNone, letterbox_.x, letterbox_.y, 0, 0, letterbox_.width, letterbox_.height, 0.0f, 1.0f, 1.0f, 0.0f,
-           white);
+  PushQuad(kNone, x, y, 0, 0, w, h, 0.0f, 1.0f, 1.0f, 0.0f, white);
   gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(4 * sizeof(TVertex)), vertices_.data() + mark,
                    GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
   vertices_.resize(mark);
   glBindTexture(GL_TEXTURE_2D, 0);
   boundTexture_ = 0;
-  BindPictureTarget();
 }
 
 bool TGlRenderer::ReadPicture(std::vector<uint8_t>* rgba) {

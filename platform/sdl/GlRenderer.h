@@ -20,7 +20,9 @@
 //
 // When the screen is not the picture's size (a full screen that could not
 // switch modes) the picture is drawn into an offscreen target of its own
-// size and scaled onto the screen at the end of the frame.
+// size and scaled onto the screen at the end of the frame: by a whole
+// number pixel for pixel, or to a fractional size through a nearest-sampled
+// whole-number step and a filtered one (see Letterbox.h).
 #pragma once
 
 #include <cstdint>
@@ -129,6 +131,8 @@ class TGlRenderer {
   void SetScale(float x, float y);
   void UseProgram(GLuint program);
   void BindPictureTarget();
+  void InitSharpTarget();
+  void DrawTextureQuad(GLuint texture, int x, int y, int w, int h, int targetWidth, int targetHeight);
   void EndShape();
 
   TGlFunctions gl_;
@@ -145,6 +149,8 @@ class TGlRenderer {
   GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
   GLint uScale_[2] = {-1, -1};
   GLuint fbo_ = 0, fboTexture_ = 0;
+  GLuint sharpFbo_ = 0, sharpTexture_ = 0;  // the whole-number step of a fractional scale
+  int sharpWidth_ = 0, sharpHeight_ = 0;
 
   // The frame being recorded, and the one on the screen. The records hold
   // their textures, so no texture name they use can be given to another.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 TLetterbox TLetterbox::Fit(int pw, int ph, int sw, int sh) {
   TLetterbox box;
@@ -10,12 +11,20 @@ TLetterbox TLetterbox::Fit(int pw, int ph, int sw, int sh) {
     box.height = std::max(ph, 0);
     return box;
   }
-  double fit = std::min(static_cast<double>(sw) / pw, static_cast<double>(sh) / ph);
-  box.scale = fit >= 1.0 ? std::floor(fit) : fit;
-  box.width = std::max(1, static_cast<int>(std::lround(pw * box.scale)));
-  box.height = std::max(1, static_cast<int>(std::lround(ph * box.scale)));
-  box.width = std::min(box.width, sw);
-  box.height = std::min(box.height, sh);
+  // The side that limits the scale is filled exactly; the other is rounded.
+  const int64_t across = static_cast<int64_t>(sw) * ph, down = static_cast<int64_t>(sh) * pw;
+  if (across <= down) {
+    box.width = sw;
+    box.height = static_cast<int>(std::lround(static_cast<double>(ph) * sw / pw));
+  } else {
+    box.height = sh;
+    box.width = static_cast<int>(std::lround(static_cast<double>(pw) * sh / ph));
+  }
+  box.width = std::clamp(box.width, 1, sw);
+  box.height = std::clamp(box.height, 1, sh);
+  box.scale = static_cast<double>(box.width) / pw;
+  // The smallest whole number whose picture covers the box.
+  box.prescale = std::max(1, std::max((box.width + pw - 1) / pw, (box.height + ph - 1) / ph));
   box.x = (sw - box.width) / 2;
   box.y = (sh - box.height) / 2;
   return box;

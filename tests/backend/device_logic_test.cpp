@@ -8,19 +8,24 @@
 #include "platform/sdl/KeyMap.h"
 #include "platform/sdl/Letterbox.h"
 
-TEST(Letterbox, WholeNumberScaleWhereItFitsAndAspectKept) {
+TEST(Letterbox, LargestAspectKeptSizeWithTheWholeNumberStepThatCoversIt) {
   struct Case {
     int sw, sh;
     TLetterbox expected;
+    bool wholeNumber;
   };
   const Case cases[] = {
-      {640, 480, {0, 0, 640, 480, 1.0}},
-      {1024, 768, {192, 144, 640, 480, 1.0}},     // 1.6 fits: whole number 1
-      {1920, 1080, {320, 60, 1280, 960, 2.0}},    // 2.25 fits: 2
-      {2560, 1440, {320, 0, 1920, 1440, 3.0}},
-      {1280, 1024, {0, 32, 1280, 960, 2.0}},
-      {320, 240, {0, 0, 320, 240, 0.5}},           // smaller screen: fractional
-      {400, 480, {0, 90, 400, 300, 0.625}},
+      {640, 480, {0, 0, 640, 480, 1.0, 1}, true},
+      {1024, 768, {0, 0, 1024, 768, 1.6, 2}, false},        // the whole screen
+      {1366, 768, {171, 0, 1024, 768, 1.6, 2}, false},      // bars left and right
+      {1920, 1080, {240, 0, 1440, 1080, 2.25, 3}, false},
+      {2560, 1440, {320, 0, 1920, 1440, 3.0, 3}, true},
+      {1280, 1024, {0, 32, 1280, 960, 2.0, 2}, true},       // bars above and below
+      {1280, 960, {0, 0, 1280, 960, 2.0, 2}, true},
+      {800, 600, {0, 0, 800, 600, 1.25, 2}, false},
+      {641, 480, {0, 0, 640, 480, 1.0, 1}, true},           // one column left over
+      {320, 240, {0, 0, 320, 240, 0.5, 1}, false},          // smaller screen: filtered down
+      {400, 480, {0, 90, 400, 300, 0.625, 1}, false},
   };
   for (const Case& c : cases) {
     TLetterbox box = TLetterbox::Fit(640, 480, c.sw, c.sh);
@@ -30,23 +35,33 @@ TEST(Letterbox, WholeNumberScaleWhereItFitsAndAspectKept) {
     EXPECT_EQ(box.width, c.expected.width);
     EXPECT_EQ(box.height, c.expected.height);
     EXPECT_DOUBLE_EQ(box.scale, c.expected.scale);
+    EXPECT_EQ(box.prescale, c.expected.prescale);
+    EXPECT_EQ(box.WholeNumber(640, 480), c.wholeNumber);
   }
 }
 
 TEST(Letterbox, PointerMapsBackToPicturePixelsAndStaysOnThePicture) {
-  const TLetterbox box = TLetterbox::Fit(640, 480, 1920, 1080);  // 2x at (320, 60)
   struct Case {
-    int sx, sy, px, py;
+    int sw, sh, sx, sy, px, py;
   };
   const Case cases[] = {
-      {320, 60, 0, 0},    {321, 61, 0, 0},     {322, 62, 1, 1},   {1599, 1019, 639, 479},
-      {0, 0, 0, 0},       {1919, 1079, 639, 479}, {960, 540, 320, 240},
+      // 2.25x at (240, 0)
+      {1920, 1080, 960, 540, 320, 240},  {1920, 1080, 240, 0, 0, 0},     {1920, 1080, 241, 1, 0, 0},
+      {1920, 1080, 242, 2, 1, 1},        {1920, 1080, 1679, 1079, 639, 479},
+      {1920, 1080, 0, 0, 0, 0},          {1920, 1080, 1919, 1079, 639, 479},  // bars clamp to the edge
+      // 1.6x over the whole screen
+      {1024, 768, 512, 384, 320, 240},   {1024, 768, 0, 0, 0, 0},        {1024, 768, 1, 1, 0, 0},
+      {1024, 768, 2, 2, 1, 1},           {1024, 768, 1023, 767, 639, 479},
+      // 2x at (0, 32)
+      {1280, 1024, 640, 512, 320, 240},  {1280, 1024, 1, 33, 0, 0},      {1280, 1024, 2, 34, 1, 1},
+      {1280, 1024, 1279, 991, 639, 479}, {1280, 1024, 0, 1023, 0, 479},
   };
   for (const Case& c : cases) {
+    const TLetterbox box = TLetterbox::Fit(640, 480, c.sw, c.sh);
     int px = -1, py = -1;
     box.ToPicture(640, 480, c.sx, c.sy, &px, &py);
-    EXPECT_EQ(px, c.px) << c.sx << "," << c.sy;
-    EXPECT_EQ(py, c.py) << c.sx << "," << c.sy;
+    EXPECT_EQ(px, c.px) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy;
+    EXPECT_EQ(py, c.py) << c.sw << "x" << c.sh << " at " << c.sx << "," << c.sy;
   }
 }
 

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "platform/notice.h"
 #include "platform/raster.h"
 #include "platform/runtime.h"
+#include "platform/sdl/Letterbox.h"
 #include "platform/sdl/SdlBackend.h"
 #include "XScreen.h"
 
@@ -147,6 +150,7 @@ class WindowTest : public ::testing::Test {
 using WindowDisplay = WindowTest;
 using WindowDraw = WindowTest;
 using WindowInput = WindowTest;
+using WindowFullScreen = WindowTest;
 
 SDL_Window* GameWindow() { return SDL_GL_GetCurrentWindow(); }
 
@@ -221,41 +225,113 @@ TEST_F(WindowDisplay, EachDisplayHasItsOwnTexturesAndAFreshDrawingState) {
   EXPECT_EQ(SdlTakeFrameStats().textureUploads, 1);  // made again for this display
 }
 
-TEST_F(WindowDisplay, FullScreenThatCannotSwitchScalesThePictureIntoBlackBars) {
-  Open(640, 480, 16);
-  TSdlDisplayInfo info = SdlDisplayInfo();
-  ASSERT_EQ(info.drawableWidth, 1024);  // Xvfb's only mode
-  ASSERT_EQ(info.drawableHeight, 768);
-  EXPECT_EQ(info.boxX, 192);  // 1.6 fits: scale 1, centred
-  EXPECT_EQ(info.boxY, 144);
-  EXPECT_EQ(info.boxWidth, 640);
-  EXPECT_EQ(info.boxHeight, 480);
+// The screens ctest starts Xvfb with for this test (tests/backend/CMakeLists.txt).
+struct TFullScreenCase {
+  int screenWidth, screenHeight;
+  int boxX, boxY, boxWidth, boxHeight;
+  bool wholeNumber;  // shown pixel for pixel
+};
+const TFullScreenCase kFullScreens[] = {
+    {1024, 768, 0, 0, 1024, 768, false},      // 1.6x: the whole screen
+    {1280, 1024, 0, 32, 1280, 960, true},     // 2x: bars above and below
+    {1920, 1080, 240, 0, 1440, 1080, false},  // 2.25x: bars left and right
+};
 
-  Clear(0, 0, 200);
-  SetDrawColor(255, 0, 0);
-  Rect(0, 0, 10, 10);
-  Rect(630, 470, 10, 10);
+// 32 by 32 tiles in two colours, their borders off the whole-number grid of
+// any of the scales above.
+constexpr int kTileOriginX = 7, kTileOriginY = 5;
+uint32_t TileColour(int px, int py) {
+  const int tx = (px - kTileOriginX + 64) / 32, ty = (py - kTileOriginY + 64) / 32;
+  return (tx + ty) % 2 ? Rgb(230, 40, 30) : Rgb(20, 60, 210);
+}
+
+TEST_F(WindowFullScreen, ThePictureFillsTheLargestAspectKeptBoxCrispWithBlackBars) {
+  Open(640, 480, 16);
+  const TSdlDisplayInfo info = SdlDisplayInfo();
+  const TFullScreenCase* c = nullptr;
+  for (const TFullScreenCase& candidate : kFullScreens) {
+    if (candidate.screenWidth == info.drawableWidth && candidate.screenHeight == info.drawableHeight) c = &candidate;
+  }
+  ASSERT_NE(c, nullptr) << "no case for a screen of " << info.drawableWidth << "x" << info.drawableHeight;
+  EXPECT_EQ(info.boxX, c->boxX);
+  EXPECT_EQ(info.boxY, c->boxY);
+  EXPECT_EQ(info.boxWidth, c->boxWidth);
+  EXPECT_EQ(info.boxHeight, c->boxHeight);
+  const double scale = static_cast<double>(c->boxWidth) / 640;
+
+  for (int ty = -1; ty < 16; ++ty) {
+    for (int tx = -1; tx < 21; ++tx) {
+      const int x = kTileOriginX + tx * 32, y = kTileOriginY + ty * 32;
+      const uint32_t colour = TileColour(std::max(x, 0), std::max(y, 0));
+      SetDrawColor(colour >> 16, colour >> 8 & 255, colour & 255);
+      Rect(static_cast<float>(x), static_cast<float>(y), 32, 32);
+    }
+  }
   ReadBack();
   EXPECT_EQ(Mismatches(), 0);
   std::vector<uint8_t> screen;
   int w = 0, h = 0;
   ASSERT_TRUE(SdlReadScreen(&screen, &w, &h));
+  ASSERT_EQ(w, c->screenWidth);
+  ASSERT_EQ(h, c->screenHeight);
   auto screenAt = [&](int x, int y) {
     const uint8_t* p = screen.data() + (static_cast<size_t>(y) * w + x) * 4;
     return Rgb(p[0], p[1], p[2]);
   };
-  EXPECT_EQ(screenAt(192, 144), Rgb(255, 0, 0));
-  EXPECT_EQ(screenAt(191, 144), Rgb(0, 0, 0));
-  EXPECT_EQ(screenAt(192, 143), Rgb(0, 0, 0));
-  EXPECT_EQ(screenAt(202, 154), Rgb(0, 0, 200));
-  EXPECT_EQ(screenAt(831, 623), Rgb(255, 0, 0));
-  EXPECT_EQ(screenAt(832, 623), Rgb(0, 0, 0));
-  EXPECT_EQ(screenAt(1023, 767), Rgb(0, 0, 0));
+
+  // A tile border blurs into one screen pixel at most: pixels whose centre
+  // lies more than half a pixel from where the border falls at this scale
+  // show the tile's colour exactly (filtering the picture straight to the
+  // box would blur 0.8 to 1.1 pixels each side). At a whole-number scale
+  // every pixel is its picture pixel.
+  int lit = 0, wrong = 0, blended = 0;
+  auto distanceToBorder = [&](double picture, int origin) {
+    const double inTile = std::fmod(picture - origin + 64 * 32, 32.0);
+    return std::min(inTile, 32.0 - inTile) * scale;
+  };
+  const TLetterbox box{c->boxX, c->boxY, c->boxWidth, c->boxHeight, scale, 1};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t got = screenAt(x, y);
+      if (x < c->boxX || x >= c->boxX + c->boxWidth || y < c->boxY || y >= c->boxY + c->boxHeight) {
+        lit += got != Rgb(0, 0, 0);
+        continue;
+      }
+      int px = 0, py = 0;
+      box.ToPicture(640, 480, x, y, &px, &py);
+      const double ux = (x - c->boxX + 0.5) / scale, uy = (y - c->boxY + 0.5) / scale;
+      const bool nearBorder = distanceToBorder(ux, kTileOriginX) <= 0.5 || distanceToBorder(uy, kTileOriginY) <= 0.5;
+      if (nearBorder && !c->wholeNumber) {
+        blended += got != TileColour(px, py);
+        continue;
+      }
+      if (got != TileColour(px, py) && ++wrong <= 5) {
+        ADD_FAILURE() << "screen (" << x << ", " << y << ") over picture (" << px << ", " << py << "): " << std::hex
+                      << got << ", want " << TileColour(px, py);
+      }
+    }
+  }
+  EXPECT_EQ(lit, 0) << "lit pixels in the black bars";
+  EXPECT_EQ(wrong, 0);
+  if (c->wholeNumber) {
+    EXPECT_EQ(blended, 0);
+  } else {
+    EXPECT_GT(blended, 0) << "the fractional step filters";
+  }
 
   // The pointer is reported in picture pixels.
-  SDL_WarpMouseInWindow(GameWindow(), 192 + 30, 144 + 40);
-  EXPECT_TRUE(PresentUntil([] { return PointerX() == 30 && PointerY() == 40; }))
-      << PointerX() << ", " << PointerY();
+  const struct {
+    int sx, sy, px, py;
+  } pointers[] = {
+      {c->screenWidth / 2, c->screenHeight / 2, 320, 240},
+      {c->boxX, c->boxY, 0, 0},
+      {c->boxX + c->boxWidth - 1, c->boxY + c->boxHeight - 1, 639, 479},
+  };
+  for (const auto& p : pointers) {
+    SDL_WarpMouseInWindow(GameWindow(), p.sx, p.sy);
+    EXPECT_TRUE(PresentUntil([&] { return PointerX() == p.px && PointerY() == p.py; }))
+        << "at (" << p.sx << ", " << p.sy << "): " << PointerX() << ", " << PointerY();
+  }
 }
 
 // ------------------------------------------------------------------ drawing

@@ -3,9 +3,10 @@
 # picks itself (so parallel runs never collide), and stops the server after.
 # -noreset: by default the server resets whenever its last client leaves and
 # drops connections that arrive meanwhile.
+# XVFB_SCREEN: the screen's size and depth (default 1024x768x24).
 set -u
 ready=$(mktemp)
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$ready" 2>/dev/null &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null

@@ -1,6 +1,9 @@
 // The game in a real window: its first frames, walking, the sword, the
 // close box, the pointer and the ways the program ends.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "tests/e2e/E2eFixture.h"
@@ -219,15 +222,65 @@ TEST_F(GameTest, QuitEndsWithoutASecondWindow) {
   EXPECT_TRUE(x_->WindowsNamed("Velmora").empty());
 }
 
+// Where a full-screen picture goes on the screen.
+struct TBox {
+  int x, y, width, height;
+};
+
+// Does a screen pixel show the first frame's picture pixel (x, y)? A
+// fractional scale filters the last half pixel before an edge: there the
+// pixel may lean toward its neighbours, but never by more than half.
+bool ShowsFirstFramePixel(uint32_t got, int x, int y, int tolerance) {
+  const TRaster& ref = Reference().firstGameFrame;
+  const uint32_t want = ref.Pixel(x, y) >> 8;
+  if (ChannelDistance(got, want) <= tolerance) return true;
+  for (int shift : {16, 8, 0}) {
+    const int g = static_cast<int>(got >> shift & 255), w = static_cast<int>(want >> shift & 255);
+    int lo = w, hi = w, reach = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = std::clamp(x + dx, 0, 639), ny = std::clamp(y + dy, 0, 479);
+        const int n = static_cast<int>(ref.Pixel(nx, ny) >> (8 + shift) & 255);
+        lo = std::min(lo, n);
+        hi = std::max(hi, n);
+        reach = std::max(reach, std::abs(n - w));
+      }
+    }
+    if (g < lo - tolerance || g > hi + tolerance || std::abs(g - w) > reach / 2 + 1 + tolerance) return false;
+  }
+  return true;
+}
+
+// Share of the picture pixels in `area` shown in their place: each read at
+// the screen pixel whose centre is nearest its own.
+template <class Area>
+double MatchesFirstFrameInBox(const TShot& screen, const TBox& box, int tolerance, Area area) {
+  int same = 0, total = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (!area(x, y)) continue;
+      ++total;
+      const int sx = box.x + static_cast<int>(std::lround((x + 0.5) * box.width / 640 - 0.5));
+      const int sy = box.y + static_cast<int>(std::lround((y + 0.5) * box.height / 480 - 0.5));
+      same += ShowsFirstFramePixel(screen.At(sx, sy), x, y, tolerance);
+    }
+  }
+  return static_cast<double>(same) / total;
+}
+
 TEST_F(GameTest, FullScreenCoversTheScreen) {
   const struct {
     const char* screen;
     int width, height;
+    int boxX, boxY, boxWidth, boxHeight;  // where the picture goes
     int tolerance;  // 16-bit colour keeps 5 or 6 bits a channel
   } cases[] = {
-      {"640x480x16", 640, 480, 8},
-      // No 640 by 480 mode there: the whole screen, the picture in its middle.
-      {"1024x768x24", 1024, 768, 0},
+      {"640x480x16", 640, 480, 0, 0, 640, 480, 8},
+      // No 640 by 480 mode there: the whole screen, the picture as large as
+      // it goes with its aspect kept.
+      {"1024x768x24", 1024, 768, 0, 0, 1024, 768, 0},         // 1.6x
+      {"1280x1024x24", 1280, 1024, 0, 32, 1280, 960, 0},      // 2x, bars above and below
+      {"1920x1080x24", 1920, 1080, 240, 0, 1440, 1080, 0},    // 2.25x, bars left and right
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -241,26 +294,39 @@ TEST_F(GameTest, FullScreenCoversTheScreen) {
     EXPECT_EQ(w.x, 0);
     EXPECT_EQ(w.y, 0);
 
-    // The game's picture, and black around it.
-    const int left = (c.width - 640) / 2, top = (c.height - 480) / 2;
+    // The game's picture at its scale, every picture pixel in its place
+    // (within the half pixel a fractional scale filters), the life meter
+    // too, and black around it.
+    const TBox box{c.boxX, c.boxY, c.boxWidth, c.boxHeight};
     TShot screen;
+    double matching = 0;
     ASSERT_TRUE(WaitFor(
         [&]() {
           screen = x_->Screenshot();
-          return screen.width == c.width &&
-                 ReadTextOverPicture(screen.Crop(left, top, 640, 480), 10, 30, 11, kWhite) == "Tile Value:";
+          if (screen.width != c.width) return false;
+          matching = MatchesFirstFrameInBox(screen, box, c.tolerance, InMapArea);
+          return matching > 0.97;
         },
-        kWindowWaitMs));
-    const TShot picture = screen.Crop(left, top, 640, 480);
-    EXPECT_GT(MatchesFirstFrame(picture, c.tolerance), 0.97);
-    EXPECT_EQ(MeterMismatches(picture, c.tolerance), 0);
-    int lit = 0;
+        kWindowWaitMs))
+        << matching;
+    const auto inMeter = [](int x, int y) {
+      return x >= kMeterX && x < kMeterX + 16 * kContainers && y >= kMeterY && y < kMeterY + 16;
+    };
+    EXPECT_EQ(MatchesFirstFrameInBox(screen, box, c.tolerance, inMeter), 1.0);
+    int lit = 0, unlike = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        if (x < left || x >= left + 640 || y < top || y >= top + 480) lit += screen.At(x, y) != kBlack;
+        if (x < c.boxX || x >= c.boxX + c.boxWidth || y < c.boxY || y >= c.boxY + c.boxHeight) {
+          lit += screen.At(x, y) != kBlack;
+        } else if (c.boxWidth % 640 == 0) {
+          // A whole-number scale: every screen pixel is its picture pixel.
+          const int px = (x - c.boxX) * 640 / c.boxWidth, py = (y - c.boxY) * 480 / c.boxHeight;
+          unlike += screen.At(x, y) != screen.At(c.boxX + px * c.boxWidth / 640, c.boxY + py * c.boxHeight / 480);
+        }
       }
     }
-    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(lit, 0) << "lit pixels in the bars";
+    EXPECT_EQ(unlike, 0) << "screen pixels unlike the rest of their picture pixel";
 
     EscapeAndWait();
     EXPECT_EQ(game_->ExitCode(), 0);
