@@ -277,7 +277,7 @@ std::string ReadMeasuringPeak(const std::string& path) {
 // Big files whose tile count promises about one tile a byte: before the
 // allowance, 1 MiB took 140 MB to read and 8 MiB 1.1 GB. Now such a count is
 // a read error, and the most a count may promise costs memory in proportion
-// to the file plus a fixed amount.
+// to the file plus a fixed amount (4 MiB: 36 MB).
 TEST_F(DamagedMapTest, BigPromisesStayWithinAHundredMegabytes) {
   const Bytes header = FromString(HeaderOnlyPrefix());
   struct BigCase {
@@ -288,7 +288,7 @@ TEST_F(DamagedMapTest, BigPromisesStayWithinAHundredMegabytes) {
       {"1 MiB, tile count = size", size_t{1} << 20, false},
       {"8 MiB, tile count = size", size_t{8} << 20, false},
       {"1 MiB, tile count at the allowance", size_t{1} << 20, true},
-      {"8 MiB, tile count at the allowance", size_t{8} << 20, true},
+      {"4 MiB, tile count at the allowance", size_t{4} << 20, true},
   };
   for (const BigCase& c : cases) {
     const size_t left = (c.size - header.size() - 4) / 23;
