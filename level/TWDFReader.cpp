@@ -21,12 +21,18 @@ constexpr int64_t kTileRecordSize = 23;
 // byte (an empty file), at most this much (the copy loops until the end anyway).
 constexpr int64_t kMaxCopyBuffer = int64_t{64} << 20;
 
-// Reads of counted data, with the checks a damaged file needs: no count may
-// promise more records or characters than the whole file holds, so memory
-// stays proportional to the file.
+// A count may promise this many records or characters beyond what the data
+// left after it can hold: a cut file's counts still read (the rest comes as
+// zeros), while a damaged count cannot make the reader build millions of
+// empty records, so memory stays within a few times the file's size.
+constexpr int64_t kCountAllowance = 65536;
+// The least a tileset record takes: a text count and three shorts.
+constexpr int64_t kMinTilesetRecordSize = 10;
+
+// Reads of counted data, with the checks a damaged file needs.
 class TWDFCursor {
  public:
-  TWDFCursor(TStream& stream, int64_t fileSize) : stream_(stream), fileSize_(fileSize) {}
+  explicit TWDFCursor(TStream& stream) : stream_(stream) {}
 
   std::string ReadText() {
     const int64_t at = stream_.Pos();
@@ -34,14 +40,21 @@ class TWDFCursor {
     if (n < 0) {
       RaiseError("Damaged map file: negative text count " + IntToText(n) + " at byte " + IntToText(at));
     }
-    CheckFits(n, "text count", at);
+    CheckAllowance(n, BytesLeft(), "text count", "bytes left", at);
     return stream_.ReadString(n);
   }
 
-  int32_t ReadRecordCount() {
+  int32_t ReadTilesetCount() {
     const int64_t at = stream_.Pos();
     const int32_t n = stream_.ReadInt();
-    CheckFits(n, "record count", at);
+    CheckAllowance(n, BytesLeft() / kMinTilesetRecordSize, "record count", "tilesets the bytes left can hold", at);
+    return n;
+  }
+
+  int32_t ReadTileCount() {
+    const int64_t at = stream_.Pos();
+    const int32_t n = stream_.ReadInt();
+    CheckAllowance(n, BytesLeft() / kTileRecordSize, "record count", "whole tile records left", at);
     return n;
   }
 
@@ -70,10 +83,12 @@ class TWDFCursor {
   }
 
  private:
-  void CheckFits(int32_t n, const char* what, int64_t at) const {
-    if (n > fileSize_) {
+  int64_t BytesLeft() const { return std::max<int64_t>(0, stream_.Size() - stream_.Pos()); }
+  // `left`: how many of what the count counts the rest of the data holds.
+  static void CheckAllowance(int32_t n, int64_t left, const char* what, const char* unit, int64_t at) {
+    if (n - left > kCountAllowance) {
       RaiseError("Damaged map file: " + std::string(what) + " " + IntToText(n) + " at byte " + IntToText(at) +
-                 " exceeds the file's size of " + IntToText(fileSize_) + " bytes");
+                 " exceeds the " + IntToText(left) + " " + unit + " by more than " + IntToText(kCountAllowance));
     }
   }
   static uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -83,7 +98,6 @@ class TWDFCursor {
   }
 
   TStream& stream_;
-  int64_t fileSize_;
 };
 
 }  // namespace
@@ -109,7 +123,7 @@ std::shared_ptr<TRespReadWDF> TWDFReader::ReadWDF(const std::string& path) {
     bankStream->Seek(0);
 
     TStream& in = *bankStream;
-    TWDFCursor cursor(in, bankStream->Size());
+    TWDFCursor cursor(in);
     bool firstPass = true;
     // The end is looked at only between passes; a pass runs to its end.
     while (!in.Eof()) {
@@ -131,7 +145,7 @@ std::shared_ptr<TRespReadWDF> TWDFReader::ReadWDF(const std::string& path) {
         dimensions->SetLayers(in.ReadByte());
         level->SetMapDimensions(dimensions);
 
-        const int32_t tilesetCount = cursor.ReadRecordCount();
+        const int32_t tilesetCount = cursor.ReadTilesetCount();
         for (int32_t i = 1; i <= tilesetCount; ++i) {
           std::string tilesetPath = cursor.ReadText();
           const int index = in.ReadShort();
@@ -146,7 +160,7 @@ std::shared_ptr<TRespReadWDF> TWDFReader::ReadWDF(const std::string& path) {
         }
       }
 
-      const int32_t tileCount = cursor.ReadRecordCount();
+      const int32_t tileCount = cursor.ReadTileCount();
       if (tileCount > 0) {
         // The group's tiles are made in one block, each shared on its own
         // through the block: one allocation per group instead of per tile.

@@ -19,7 +19,7 @@ class TBackend {
   virtual std::string Name() const = 0;
 
   // --- clock ---
-  // Whole milliseconds since system start, as a wrapping int32.
+  // Whole milliseconds as a wrapping int32; real backends give RealMillisecondClock().
   virtual int32_t Milliseconds() = 0;
 
   // --- display ---

@@ -26,15 +26,36 @@ uint64_t NextRandom64() {
 // Uniform in [0, 1) with 53 random bits.
 double NextUnit() { return static_cast<double>(NextRandom64() >> 11) * 0x1.0p-53; }
 
+uint64_t MonotonicNanoseconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Taken while the program starts up, before main, so that the count runs
+// from there and not from whenever the clock is first read.
+[[maybe_unused]] const uint64_t g_programStart = RealClockStartNanoseconds();
+
 }  // namespace
+
+uint64_t RealClockStartNanoseconds() {
+  static const uint64_t start = MonotonicNanoseconds();
+  return start;
+}
+
+int32_t RealClockReadingAfter(uint64_t nanoseconds) {
+  // A 32-bit count that wraps.
+  const uint32_t ms = static_cast<uint32_t>(nanoseconds / 1000000u);
+  return static_cast<int32_t>(static_cast<uint32_t>(kRealClockFirstReading) + ms);
+}
+
+int32_t RealMillisecondClock() {
+  return RealClockReadingAfter(MonotonicNanoseconds() - RealClockStartNanoseconds());
+}
 
 int32_t MillisecondClock() {
   if (TBackend* backend = CurrentBackend()) return backend->Milliseconds();
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  // A 32-bit count that wraps.
-  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+  return RealMillisecondClock();
 }
 
 double RandomDoubleBetween(double min, double max) {

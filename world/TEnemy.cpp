@@ -17,7 +17,7 @@
 
 namespace {
 
-// Clock sums wrap like the 32-bit clock itself.
+// Clock sums, and the frame sums of any set-up, wrap like the 32-bit clock.
 inline int32_t WrappingSum(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -275,12 +275,14 @@ int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, con
   const bool moving = xspeed != 0.0f || yspeed != 0.0f;
   if (FrameDelay == 0 && moving) {
     FrameDelay = FrameDelayReset;
-    CurAnimFrame += 1;
-    if (CurAnimFrame > StillFrame + TotalAnimFrames - 1) CurAnimFrame = StartAnimFrame;
+    // Frame numbers and delays come from the bug's set-up unchecked: 32-bit
+    // sums that wrap, like the clock's.
+    CurAnimFrame = WrappingSum(CurAnimFrame, 1);
+    if (CurAnimFrame > WrappingSum(WrappingSum(StillFrame, TotalAnimFrames), -1)) CurAnimFrame = StartAnimFrame;
   } else if (!moving) {
     CurAnimFrame = StillFrame;
   } else {
-    FrameDelay -= 1;
+    FrameDelay = WrappingSum(FrameDelay, -1);
   }
   CurFrame = CurAnimFrame;
   return 0;

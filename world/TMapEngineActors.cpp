@@ -135,8 +135,10 @@ int32_t TMapEngine::AddBugEnemy(int32_t firstFrame, int32_t lastFrame, int32_t f
   e->intImageIndex = 100;
   e->StillFrame = firstFrame;
   e->CurAnimFrame = firstFrame;
-  e->StartAnimFrame = firstFrame + 1;
-  e->TotalAnimFrames = lastFrame - firstFrame + 1;
+  // Sums and products of the arguments wrap as 32-bit numbers, whatever they are.
+  e->StartAnimFrame = static_cast<int32_t>(static_cast<uint32_t>(firstFrame) + 1u);
+  e->TotalAnimFrames =
+      static_cast<int32_t>(static_cast<uint32_t>(lastFrame) - static_cast<uint32_t>(firstFrame) + 1u);
   e->SetFrameDelayDefault(frameDelay);
   e->intMapPosX = x;
   e->intMapPosY = y;
@@ -149,7 +151,7 @@ int32_t TMapEngine::AddBugEnemy(int32_t firstFrame, int32_t lastFrame, int32_t f
   e->spitdamage = spitDamage;
   e->spitspeed = TruncateToInt(spitSpeed);
   e->spitlife = spitLife;
-  e->spitdelayinterval = spitDelay * 1000;
+  e->spitdelayinterval = static_cast<int32_t>(static_cast<uint32_t>(spitDelay) * 1000u);
   objEnemyList->AddLast(e);
   return 0;
 }

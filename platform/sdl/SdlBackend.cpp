@@ -104,12 +104,7 @@ class TSdlBackend : public TBackend {
 
   std::string Name() const override { return "sdl"; }
 
-  int32_t Milliseconds() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<int32_t>(static_cast<uint32_t>(ms));
-  }
+  int32_t Milliseconds() override { return RealMillisecondClock(); }
 
   // ------------------------------------------------------------- display
 

@@ -320,7 +320,22 @@ TEST(Mixer, ALoudSumIsTurnedDownSmoothlyInsteadOfClipped) {
   EXPECT_LT(mixer.Gain(), 1.0f);
   // After the loud part the gain returns to exactly 1.
   mixer.AddVoice(std::make_unique<TListSource>(std::vector<float>(2 * 44100, 0.1f)), false);
-  std::vector<int16_t> after = MixFrames(mixer, 44100);
+  // The release: after the hold the gain rises by 1/2205 a frame (50 ms from
+  // 0 to full), never faster.
+  const float low = mixer.Gain();
+  std::vector<int16_t> after(2 * 44100);
+  float biggestRise = 0;
+  int framesToFull = -1;
+  for (int k = 0; k < 44100; ++k) {
+    const float before = mixer.Gain();
+    mixer.Mix(after.data() + 2 * k, 1);
+    biggestRise = std::max(biggestRise, mixer.Gain() - before);
+    if (framesToFull < 0 && mixer.Gain() == 1.0f) framesToFull = k + 1;
+  }
+  EXPECT_LE(biggestRise, 1.0f / 2205.0f * 1.001f);
+  const int releaseFrames = static_cast<int>((1.0f - low) * 2205.0f);
+  EXPECT_GE(framesToFull, releaseFrames) << "from gain " << low;
+  EXPECT_LE(framesToFull, releaseFrames + 32 + 2) << "from gain " << low << ", 32 frames held first";
   EXPECT_EQ(after[2 * 44099], 3277);
   EXPECT_EQ(mixer.Gain(), 1.0f);
 }

@@ -17,6 +17,9 @@ namespace e2e {
 // Generous: the machine running the tests may be busy.
 constexpr int kWindowWaitMs = 30000;
 constexpr int kExitWaitMs = 20000;
+// Between moving the pointer and pressing a button: many frames of the game,
+// so that one of them starts with the pointer already in place.
+constexpr int kPointerRestMs = 250;
 
 inline const uint32_t kWhite = Rgb(255, 255, 255);
 inline const uint32_t kBlack = Rgb(0, 0, 0);
@@ -71,11 +74,17 @@ class GameTest : public ::testing::Test {
     return screen.Crop(w.x, w.y, w.width, w.height);
   }
 
-  // The pointer to (x, y) of a window, then a press and release of a mouse
-  // button there (1 left, 2 middle, 3 right).
+  // The pointer to (x, y) of a window, then, as a person's hand does, a
+  // press and release of a mouse button there a moment later (1 left,
+  // 2 middle, 3 right). The start screen tests a press against the pointer
+  // as it stood at the start of its frame: a press sent right behind the
+  // motion can reach the game in the same batch of events, after that
+  // frame's pointer reading, and be taken at the old place (a lost click).
   void Click(unsigned long window, int x, int y, int button = 1) {
     ASSERT_TRUE(x_->Xdotool({"mousemove", "--sync", "--window", std::to_string(window), std::to_string(x),
-                             std::to_string(y), "click", std::to_string(button)}));
+                             std::to_string(y)}));
+    SleepMs(kPointerRestMs);
+    ASSERT_TRUE(x_->Xdotool({"click", std::to_string(button)}));
   }
   void Key(const std::string& key) { ASSERT_TRUE(x_->Xdotool({"key", key})); }
   void KeyDown(const std::string& key) { ASSERT_TRUE(x_->Xdotool({"keydown", key})); }

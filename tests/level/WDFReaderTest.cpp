@@ -103,6 +103,9 @@ std::vector<ReadCase> ReadCases() {
       .NumberedTile(3, 1), 1, 1, v102, {1, 2}, 1, 3);
   // Two trailing bytes 05 00 read as a tile count of 5, all five tiles zero.
   add("trailing bytes", WdfWriter().Header(2).Int(1).NumberedTile(1, 1).Byte(5).Byte(0), 1, 1, v102, {5, 1}, 1, 6);
+  // One stray 0xFF: a tile count of 255 with no record left, all zero tiles.
+  add("one trailing 0xFF byte", WdfWriter().Header(2).Int(1).NumberedTile(1, 1).Byte(0xFF), 1, 1, v102, {255, 1}, 1,
+      256);
   add("zorder 3 in 2 layers", WdfWriter().Header(2).Int(2).NumberedTile(1, 3).NumberedTile(2, 0), 1, 1, v102,
       {1, 0, 0, 1}, 1, 2);
   add("0 layers", WdfWriter().Header(0).Int(1).NumberedTile(1, 1), 1, 1, v102, {0, 1}, 1, 1);
@@ -213,22 +216,29 @@ TEST_F(WDFReaderTest, FailuresGiveTheErrorRecordAndOneLine) {
        "Damaged map file: negative text count -5 at byte 12");
   file("negative tileset path count", WdfWriter().Header(2, 0).PatchInt(37, 1).Int(INT32_MIN),
        "Damaged map file: negative text count -2147483648 at byte 41");
-  file("version count beyond the file", WdfWriter().Raw("WDF").Int(100).Raw("1.0.2"),
-       "Damaged map file: text count 100 at byte 3 exceeds the file's size of 12 bytes");
-  file("map name count beyond the file", WdfWriter().Raw("WDF").Text("1.0.2").Int(0x7FFFFFFF),
-       "Damaged map file: text count 2147483647 at byte 12 exceeds the file's size of 16 bytes");
-  file("tileset count beyond the file", WdfWriter().Header(2, 0).PatchInt(37, 1000),
-       "Damaged map file: record count 1000 at byte 37 exceeds the file's size of 41 bytes");
-
-  // A tile count may reach the file's size (zero tiles fill the rest), not pass it.
+  // A count may promise at most 65,536 more than the data after it holds:
+  // characters, tilesets (at least 10 bytes each) or whole 23-byte tile records.
+  file("version count beyond the allowance", WdfWriter().Raw("WDF").Int(5 + 65537).Raw("1.0.2"),
+       "Damaged map file: text count 65542 at byte 3 exceeds the 5 bytes left by more than 65536");
+  file("map name count beyond the allowance", WdfWriter().Raw("WDF").Text("1.0.2").Int(0x7FFFFFFF),
+       "Damaged map file: text count 2147483647 at byte 12 exceeds the 0 bytes left by more than 65536");
+  file("tileset count beyond the allowance", WdfWriter().Header(2, 0).PatchInt(37, 65537),
+       "Damaged map file: record count 65537 at byte 37 exceeds the 0 tilesets the bytes left can hold by more "
+       "than 65536");
+  // Three records of 19 bytes: the 57 bytes left could hold 5 of 10 bytes.
+  file("tileset count beyond the allowance, records left", WdfWriter().Header(2, 3).PatchInt(37, 5 + 65537),
+       "Damaged map file: record count 65542 at byte 37 exceeds the 5 tilesets the bytes left can hold by more "
+       "than 65536");
+  // Two whole records and 22 bytes of a third are left after the count.
   WdfWriter tiles;
-  tiles.Header(1).Int(0).NumberedTile(1, 0);
-  tiles.PatchInt(tiles.Size() - 27, static_cast<int64_t>(tiles.Size()) + 1);
-  file("tile count one beyond the file", tiles,
-       "Damaged map file: record count 88 at byte 60 exceeds the file's size of 87 bytes");
+  tiles.Header(1).Int(2 + 65537).NumberedTile(1, 0).NumberedTile(2, 0).NumberedTile(3, 0);
+  tiles.bytes.pop_back();
+  file("tile count beyond the allowance", tiles,
+       "Damaged map file: record count 65539 at byte 60 exceeds the 2 whole tile records left by more than 65536");
   // In a later group, after tiles were already read.
-  file("second tile count beyond the file", WdfWriter().Header(2).Int(1).NumberedTile(1, 0).Int(0x40000000),
-       "Damaged map file: record count 1073741824 at byte 87 exceeds the file's size of 91 bytes");
+  file("second tile count beyond the allowance", WdfWriter().Header(2).Int(1).NumberedTile(1, 0).Int(0x40000000),
+       "Damaged map file: record count 1073741824 at byte 87 exceeds the 0 whole tile records left by more than "
+       "65536");
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,14 +253,26 @@ TEST_F(WDFReaderTest, FailuresGiveTheErrorRecordAndOneLine) {
   }
 }
 
-TEST_F(WDFReaderTest, TileCountEqualToTheFileSizeStillReads) {
-  WdfWriter w;
-  w.Header(1).Int(0).NumberedTile(1, 0);
-  w.PatchInt(w.Size() - 27, static_cast<int64_t>(w.Size()));
-  Read r = ReadCapturing(leveltest::RegisterBytes(w.bytes, "fits"));
-  ASSERT_EQ(r.resp->GetReadError(), 0) << r.out;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(SlotSizes(*r.resp->GetVOLevel()), std::vector<int>{static_cast<int>(w.Size())});
+// Counts just inside the allowance read as a cut file does: the records past
+// the end are all zero.
+TEST_F(WDFReaderTest, CountsWithinTheAllowanceReadAsCut) {
+  WdfWriter tiles;
+  tiles.Header(1).Int(2 + 65536).NumberedTile(1, 0).NumberedTile(2, 0).NumberedTile(3, 0);
+  tiles.bytes.pop_back();  // two whole records and most of a third
+  WdfWriter tilesets = WdfWriter().Header(2, 3);
+  tilesets.PatchInt(37, 5 + 65536);  // 57 bytes left: room for 5
+  const std::vector<ReadCase> cases = {
+      {"version count", WdfWriter().Raw("WDF").Int(5 + 65536).Raw("1.0.2").bytes, 1, 0,
+       "1.0.2" + std::string(65536, '\0'), {}, 0, 0},
+      {"tileset count with nothing left", WdfWriter().Header(2, 0).PatchInt(37, 65536).bytes, 1, 1, "1.0.2", {0, 0},
+       65536, 0},
+      {"tileset count with records left", tilesets.bytes, 1, 1, "1.0.2", {0, 0}, 5 + 65536, 0},
+      {"tile count", tiles.bytes, 1, 1, "1.0.2", {2 + 65536}, 1, 2 + 65536},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRead(c, ReadCapturing(leveltest::RegisterBytes(c.file, "allowed")));
+  }
 }
 
 TEST_F(WDFReaderTest, EachReadBuildsItsOwnLevel) {
@@ -313,6 +335,51 @@ TEST_F(WDFReaderTest, TheGamesMapReads) {
   EXPECT_EQ(changeTiles, 1);
   for (const auto& t : SlotTiles(level, 1)) {
     EXPECT_EQ(std::make_tuple(t->zorder, t->passable, t->w, t->h), std::make_tuple(1, 0, 32, 32));
+  }
+}
+
+// The town map cut at any length reads without error: every field cut by the
+// end keeps its low bytes, and the tile count (31,124, written at byte 55)
+// still makes every tile, those past the cut all zero and so in layer 0.
+TEST_F(WDFReaderTest, TheGamesMapCutAnywhereReadsAsCut) {
+  const EmbeddedAsset* map = nullptr;
+  for (int i = 0; i < kEmbeddedAssetCount; ++i) {
+    if (std::string(kEmbeddedAssets[i].name) == "maps/dovi.wdf") map = &kEmbeddedAssets[i];
+  }
+  ASSERT_NE(map, nullptr);
+  const unsigned char* bytes = map->data;
+  const size_t size = map->size;
+  ASSERT_EQ(size, 715911u);
+
+  // Every length through the header and the first three records, then a few
+  // hundred spread over the file (at every offset within a record), and the
+  // whole file less one byte.
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 59 + 3 * 23; ++n) lengths.push_back(n);
+  for (size_t k = 0; k < 300; ++k) lengths.push_back(129 + k * 2389 + (k * 7919) % 23);
+  lengths.push_back(size - 1);
+
+  int serial = 0;
+  for (const size_t n : lengths) {
+    SCOPED_TRACE("cut to " + std::to_string(n) + " bytes");
+    const std::string name = "leveltest/dovi-cut-" + std::to_string(++serial);
+    ASSERT_EQ(1, RegisterEmbeddedFile(name, bytes, n));
+    Read r = ReadCapturing("incbin::" + name);
+    ASSERT_EQ(r.out, "");
+    ASSERT_EQ(r.resp->GetReadError(), 0);
+    EXPECT_EQ(r.resp->GetIsWDFFormat(), n >= 3 ? 1 : 0);
+    EXPECT_EQ(r.resp->GetIsSameWDFVersion(), n >= 12 ? 1 : 0);
+    if (n < 12) continue;
+    const TVOLevel& level = *r.resp->GetVOLevel();
+    EXPECT_EQ(level.GetTilesetCount(), n > 41 ? 1 : 0);
+    // The count's low byte alone (0x94) promises 148 tiles; two bytes 31,124.
+    const int promised = n <= 55 ? 0 : n == 56 ? 148 : 31124;
+    // A record reaches layer 1 only when its layer byte (offset 18) is there.
+    int layer1 = 0;
+    for (size_t at = 59; at + 18 < n && at + 23 <= size; at += 23) layer1 += bytes[at + 18] == 1;
+    EXPECT_EQ(level.GetTileCount(), promised);
+    const std::vector<int> slots = SlotSizes(level);
+    EXPECT_EQ(slots.size() > 1 ? slots[1] : 0, layer1);
   }
 }
 #endif

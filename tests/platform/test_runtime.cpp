@@ -2,6 +2,8 @@
 // start and end.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -106,6 +108,62 @@ TEST(Random, SameSequenceEveryRunBoundsInEitherOrder) {
   for (int i = 0; i < 20000; ++i) low += RandomDoubleBetween(150, 0) < 2.0;
   EXPECT_GT(low, 180);
   EXPECT_LT(low, 360);
+}
+
+uint64_t MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+TEST(RealClock, CountsWholeMillisecondsFromItsFirstReadingAndWraps) {
+  const struct {
+    uint64_t nanoseconds;
+    int32_t reading;
+  } cases[] = {
+      {0, kRealClockFirstReading},
+      {999999, kRealClockFirstReading},
+      {1000000, kRealClockFirstReading + 1},
+      {1999999, kRealClockFirstReading + 1},
+      {uint64_t{3600000} * 1000000, kRealClockFirstReading + 3600000},
+      // Positive for the first 24 days of a run, then the count wraps.
+      {uint64_t{INT32_MAX - kRealClockFirstReading} * 1000000, INT32_MAX},
+      {uint64_t{INT32_MAX - kRealClockFirstReading + 1} * 1000000, INT32_MIN},
+      {uint64_t{4294967296} * 1000000, kRealClockFirstReading},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RealClockReadingAfter(c.nanoseconds), c.reading) << c.nanoseconds;
+  // Above 1000 from the start: a first frame closes its FPS window, a bug's
+  // heading timer and every hurt window start out expired.
+  EXPECT_GT(kRealClockFirstReading, 1000);
+  // A float holds every reading of the first 4.6 hours exactly.
+  const int32_t later = RealClockReadingAfter(uint64_t{16560000} * 1000000);
+  EXPECT_EQ(static_cast<int32_t>(static_cast<float>(later)), later);
+}
+
+TEST(RealClock, FollowsTheSystemsMonotonicTimeFromTheProgramsStart) {
+  ShutdownPlatform();
+  const uint64_t start = RealClockStartNanoseconds();
+  EXPECT_LE(start, MonotonicNow());
+  EXPECT_EQ(RealClockStartNanoseconds(), start) << "the start is taken once";
+  // Each reading lies between the whole milliseconds elapsed just before and
+  // just after it was taken; without a backend MillisecondClock is this clock.
+  int32_t previous = INT32_MIN;
+  const uint64_t firstSample = MonotonicNow();
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t before = MonotonicNow();
+    const int32_t reading = (i % 2) ? MillisecondClock() : RealMillisecondClock();
+    const uint64_t after = MonotonicNow();
+    ASSERT_GE(reading, RealClockReadingAfter(before - start)) << i;
+    ASSERT_LE(reading, RealClockReadingAfter(after - start)) << i;
+    ASSERT_GE(reading, previous) << "monotonic";
+    previous = reading;
+    if (i % 100 == 99) {
+      timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  // It moved on with the system's time (at least 20 pauses of 1 ms).
+  EXPECT_GE(previous - RealClockReadingAfter(firstSample - start), 19);
 }
 
 class TClockOnlyBackend : public TBackend {

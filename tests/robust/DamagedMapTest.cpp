@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -113,8 +114,8 @@ std::vector<MapCase> MapCases() {
   }
   {
     ByteWriter w;
-    robust::WdfIdentification(w).I32(1000).Raw("Dovi");
-    cases.push_back({"map name count beyond the file", w.bytes, kReadError});
+    robust::WdfIdentification(w).I32(4 + 65537).Raw("Dovi");
+    cases.push_back({"map name count beyond the allowance", w.bytes, kReadError});
   }
   {
     // 21 bytes with a name count of 20: cut, not damaged; the name keeps its
@@ -189,13 +190,19 @@ std::vector<MapCase> MapCases() {
                      "tiles=0:1,200:1,255:1"});
   }
   {
-    // A count as large as the file itself is allowed (a cut file may carry
-    // one); every promised tile past the end is an all-zero tile.
+    // A count may promise 65,536 tiles beyond the whole records left (a cut
+    // file may carry one); every promised tile past the end is all zero.
     ByteWriter w;
-    w.Raw(header).I32(100000);
-    cases.push_back({"tile count as large as the file", Padded(w.bytes, 100000, 0),
+    w.Raw(header).I32(0);
+    const size_t left = (100000 - w.bytes.size()) / 23;
+    ByteWriter counted;
+    counted.Raw(header).I32(static_cast<int32_t>(left + 65536));
+    cases.push_back({"tile count at the allowance", Padded(counted.bytes, 100000, 0),
                      "err=0 fmt=1 ver=1 version=5 name=4 h=150 w=200 th=32 tw=32 layers=2 tilesets=1 slots=2 "
-                     "tiles=0:100000"});
+                     "tiles=0:" + std::to_string(left + 65536)});
+    ByteWriter beyond;
+    beyond.Raw(header).I32(100000);
+    cases.push_back({"tile count as large as the file", Padded(beyond.bytes, 100000, 0), kReadError});
   }
   cases.push_back({"a million zeros", Bytes(1000000, 0),
                    "err=0 fmt=0 ver=0 version=0 name=0 h=0 w=0 th=0 tw=0 layers=1 tilesets=0 slots=0 tiles="});
@@ -246,6 +253,65 @@ TEST_F(DamagedMapTest, EmbeddedDamagedFilesAreReadErrorsOrReadAsCut) {
     ASSERT_EQ(RegisterEmbeddedFile(name, c.bytes.data(), c.bytes.size()), 1) << c.name;
     const auto r = robust::RunIsolated([&] { return ReadInChild("incbin::" + name); });
     ExpectOutcome(c.name, r, c.expected);
+  }
+}
+
+// The child's own peak resident memory while it reads, in MB: the peak is
+// reset first, so what the parent's pages and the fork cost does not count.
+std::string ReadMeasuringPeak(const std::string& path) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  auto statusKb = [](const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    }
+    return -1L;
+  };
+  const long before = statusKb("VmRSS:");
+  std::string described = Describe(TWDFReader::ReadWDF(path));
+  const long peak = statusKb("VmHWM:");
+  return described + "|" + std::to_string((peak - before) / 1024);
+}
+
+// Big files whose tile count promises about one tile a byte: before the
+// allowance, 1 MiB took 140 MB to read and 8 MiB 1.1 GB. Now such a count is
+// a read error, and the most a count may promise costs memory in proportion
+// to the file plus a fixed amount (4 MiB: 36 MB).
+TEST_F(DamagedMapTest, BigPromisesStayWithinAHundredMegabytes) {
+  const Bytes header = FromString(HeaderOnlyPrefix());
+  struct BigCase {
+    const char* name;
+    size_t size;
+    bool atAllowance;  // the largest count accepted, else one as large as the file
+  } cases[] = {
+      {"1 MiB, tile count = size", size_t{1} << 20, false},
+      {"8 MiB, tile count = size", size_t{8} << 20, false},
+      {"1 MiB, tile count at the allowance", size_t{1} << 20, true},
+      {"4 MiB, tile count at the allowance", size_t{4} << 20, true},
+  };
+  for (const BigCase& c : cases) {
+    const size_t left = (c.size - header.size() - 4) / 23;
+    const int32_t count = static_cast<int32_t>(c.atAllowance ? left + 65536 : c.size);
+    ByteWriter w;
+    w.Raw(header).I32(count);
+    const Bytes file = Padded(w.bytes, c.size, 0);
+    const std::string name = std::string("maps/big-") + std::to_string(c.size) + (c.atAllowance ? "-a" : "-s");
+    ASSERT_EQ(RegisterEmbeddedFile(name, file.data(), file.size()), 1) << c.name;
+    const auto r = robust::RunIsolated([&] { return ReadMeasuringPeak("incbin::" + name); }, 20000, 100);
+    ASSERT_EQ(r.outcome, robust::IsolatedResult::kFinished) << c.name << ": " << r.Describe();
+    EXPECT_FALSE(r.leaked) << c.name;
+    const size_t bar = r.result.find('|');
+    ASSERT_NE(bar, std::string::npos) << c.name << ": " << r.result;
+    const std::string expected =
+        c.atAllowance ? "err=0 fmt=1 ver=1 version=5 name=4 h=150 w=200 th=32 tw=32 layers=2 tilesets=1 slots=2 "
+                        "tiles=0:" + std::to_string(count)
+                      : kReadError;
+    EXPECT_EQ(r.result.substr(0, bar), expected) << c.name;
+    const long peakMb = std::stol(r.result.substr(bar + 1));
+    EXPECT_LT(peakMb, 100) << c.name;
+    RecordProperty(std::string("peak_mb ") + c.name, std::to_string(peakMb));
+    std::printf("%s: peak %ld MB (polled %ld MB)\n", c.name, peakMb, r.peakResidentMb);
   }
 }
 

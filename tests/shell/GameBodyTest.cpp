@@ -219,6 +219,12 @@ TEST_F(GameBodyTest, FlowForEachChoiceAndMapOutcome) {
     EXPECT_EQ(run.gameFrames, c.gameFrames);
     if (!c.notices.empty()) {
       EXPECT_EQ(tb->title, "Velmora") << "the notice's caption";
+      // Flag 0: not serious, the information icon.
+      std::vector<int> flags;
+      for (const TRecordedCall& call : tb->calls) {
+        if (call.kind == TRecordedCall::kNotice) flags.push_back(call.frame);
+      }
+      EXPECT_EQ(flags, std::vector<int>(c.notices.size(), 0));
     }
     if (c.gameDisplayFails) {
       EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;

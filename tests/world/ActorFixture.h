@@ -51,6 +51,22 @@ inline TImageRef SolidSheet(int cols, int rows, int cellW, int cellH) {
   return CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
 }
 
+// A sheet whose cell n is solid where solid(n, x, y) holds (x, y inside the
+// cell) and clear elsewhere: shapes on which the frame or the turn decides.
+template <typename Solid>
+TImageRef ShapedSheet(int cols, int rows, int cellW, int cellH, Solid solid) {
+  std::vector<uint8_t> rgba = CellPicture(cols, rows, cellW, cellH);
+  const int width = cols * cellW;
+  for (int py = 0; py < rows * cellH; ++py) {
+    for (int px = 0; px < width; ++px) {
+      const int cell = (py / cellH) * cols + (px / cellW);
+      if (!solid(cell, px % cellW, py % cellH)) rgba[(static_cast<size_t>(py) * width + px) * 4 + 3] = 0;
+    }
+  }
+  TImageRef picture = MakeImageFromRGBA(width, rows * cellH, rgba);
+  return CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
+}
+
 // Registers a PNG of the given RGBA picture and returns its "incbin::" path.
 // The bytes live until the end of the run, as the registry asks.
 inline std::string RegisterPNG(int width, int height, const std::vector<uint8_t>& rgba) {

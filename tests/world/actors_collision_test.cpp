@@ -25,6 +25,10 @@ TEST(ActorsCollision, BoundingBoxTouchingCountsAsOverlap) {
       {"A below B", {0, 10.01f, 10, 20}, {0, 0, 10, 10}, 0},
       {"A above B", {0, -10, 10, -0.5f}, {0, 0, 10, 10}, 0},
       {"bottom on top edge", {0, -10, 10, 0}, {0, 0, 10, 10}, 1},
+      {"left edge on right edge", {10, 0, 20, 10}, {0, 0, 10, 10}, 1},
+      {"top on bottom edge", {0, 10, 10, 20}, {0, 0, 10, 10}, 1},
+      {"top-left corner on bottom-right corner", {10, 10, 20, 20}, {0, 0, 10, 10}, 1},
+      {"A right of B", {10.001f, 0, 20, 10}, {0, 0, 10, 10}, 0},
       // Corners are used as given: an inverted box A is not swapped.
       {"inverted A", {10, 0, 0, 10}, {4, 0, 6, 10}, 0},
   };

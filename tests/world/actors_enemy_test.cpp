@@ -269,6 +269,7 @@ TEST_F(ActorsEnemy, WalkFramesEveryNinthMove) {
 
 TEST_F(ActorsEnemy, BlinkCyclesFourteenFrames) {
   auto e = MakeBug(50, 50);
+  e->rotation = 135;  // drawn turned as it heads
   tb->clock = 10000;
   e->Hit(0.0f);
   const float expected[] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f,
@@ -285,6 +286,7 @@ TEST_F(ActorsEnemy, BlinkCyclesFourteenFrames) {
     const auto calls = ImageCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].state.alpha, e->alpha);
+    EXPECT_EQ(calls[0].state.rotation, 135.0f);
     EXPECT_EQ(CurrentDrawState().alpha, 1.0f);
     EXPECT_EQ(CurrentDrawState().rotation, 0.0f);
   }
@@ -314,25 +316,42 @@ TEST_F(ActorsEnemy, NothingDrawnWithoutAPictureOrWhenHidden) {
 }
 
 TEST_F(ActorsEnemy, SwordTest) {
+  // Bugs whose picture is solid in the top half only (the head, facing up
+  // at rotation 0): where the sword meets the bug, the turn decides.
+  const TImageRef headOnly =
+      actor_test::ShapedSheet(3, 8, 32, 32, [](int, int, int y) { return y < 16; });
+  CenterImageHandle(headOnly);
+  const TImageRef solid = sheet->image;
   struct Case {
     const char* name;
     float swordX, swordY;
     float avatarX;
     float msx;
     bool active;
+    int32_t rotation;
+    bool headOnly;
+    float damage;
     bool hit;
   } cases[] = {
-      {"sword over the bug", 150, 150, 100, 0, true, true},
-      {"sword put away", 150, 150, 100, 0, false, false},
-      {"boxes touch, no shared pixel", 182, 150, 100, 0, true, false},
-      {"one pixel into the bug", 181, 150, 100, 0, true, true},
-      {"far away", 400, 400, 100, 0, true, false},
+      {"sword over the bug", 150, 150, 100, 0, true, 90, false, 0.1f, true},
+      {"sword put away", 150, 150, 100, 0, false, 90, false, 0.1f, false},
+      {"boxes touch, no shared pixel", 182, 150, 100, 0, true, 90, false, 0.1f, false},
+      {"one pixel into the bug", 181, 150, 100, 0, true, 90, false, 0.1f, true},
+      {"far away", 400, 400, 100, 0, true, 90, false, 0.1f, false},
       // While the avatar stands at the screen centre the sword's box moves by the scroll.
-      {"centre correction carries it off", 150, 150, 320, 40, true, false},
-      {"centre correction only at the centre", 150, 150, 321, 40, true, true},
+      {"centre correction carries it off", 150, 150, 320, 40, true, 90, false, 0.1f, false},
+      {"centre correction only at the centre", 150, 150, 321, 40, true, 90, false, 0.1f, true},
+      // A sword held past its first half second deals its dropped damage.
+      {"held sword after the drop", 150, 150, 100, 0, true, 90, false, 0.01f, true},
+      // The sword's edge 4 pixels into the bug's lower half, then its left half.
+      {"head up, sword below", 150, 178, 100, 0, true, 0, true, 0.1f, false},
+      {"turned 180, sword below", 150, 178, 100, 0, true, 180, true, 0.1f, true},
+      {"turned 90, sword on the left", 122, 150, 100, 0, true, 90, true, 0.1f, false},
+      {"turned 270, sword on the left", 122, 150, 100, 0, true, 270, true, 0.1f, true},
   };
   for (const auto& c : cases) {
-    auto e = HeadingBug(150, 150, 90);
+    sheet->image = c.headOnly ? headOnly : solid;
+    auto e = HeadingBug(150, 150, c.rotation);
     TDelta::dblDeltaTime = 0.0;
     tb->clock = 5000;
     e->directionlife = 5000;
@@ -341,10 +360,13 @@ TEST_F(ActorsEnemy, SwordTest) {
     player->weapon->x = c.swordX;
     player->weapon->y = c.swordY;
     player->weapon->CurAnimFrame = 1;
-    player->weapon->damage = 0.1f;
+    player->weapon->damage = c.damage;
     MoveBug(*e, nullptr, 0, 0, c.msx, 0);
-    EXPECT_EQ(e->life < 0.3f, c.hit) << c.name;
+    // The life left, exactly: 0.3 less the sword's damage, both single precision.
+    const float left = c.hit ? static_cast<float>(static_cast<double>(0.3f) - static_cast<double>(c.damage)) : 0.3f;
+    EXPECT_EQ(e->life, left) << c.name;
   }
+  sheet->image = solid;
 }
 
 TEST_F(ActorsEnemy, MissingPiecesAreNotTouched) {

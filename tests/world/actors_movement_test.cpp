@@ -212,21 +212,36 @@ TEST_F(ActorsMovement, TwentyFrameSwing) {
 
 TEST_F(ActorsMovement, LeftAltProbesMapChangeTiles) {
   using actor_test::MakeTile;
+  // The avatar at x 100: its feet's trial box starts at 111 walking right
+  // and at 105 walking left. A tile is near while that left edge lies at
+  // most 4 pixels right of the tile's middle.
   struct Case {
+    int key;
+    int32_t tileX;
     bool alt;
     uint16_t value;
     uint16_t expected;
-  } cases[] = {{true, 1000, 1000}, {false, 1000, 0}, {true, 999, 0}};
+  } cases[] = {
+      {vk::kRight, 126, true, 1000, 1000},
+      {vk::kRight, 126, false, 1000, 0},
+      {vk::kRight, 126, true, 999, 0},
+      // Approached from the right: the feet past the tile's middle.
+      {vk::kLeft, 85, true, 1000, 1000},  // 105 - (85 + 16) = 4
+      {vk::kLeft, 84, true, 1000, 0},     // 5
+      {vk::kLeft, 76, true, 1000, 0},     // 13
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.key == vk::kLeft ? "left" : "right") << " tile " << c.tileX << " alt "
+                                    << c.alt << " value " << c.value);
     auto p = MakeAvatar();
-    Keys({vk::kRight});
+    Keys({c.key});
     if (c.alt) tb->SetKey(vk::kLeftAlt, true);
-    auto list = actor_test::ListOf({MakeTile(126, 100, 32, 32, 0, c.value)});
+    auto list = actor_test::ListOf({MakeTile(c.tileX, 100, 32, 32, 0, c.value)});
     Step(*p, list);
-    EXPECT_EQ(p->changemap, c.expected) << c.alt << " " << c.value;
+    EXPECT_EQ(p->changemap, c.expected);
     EXPECT_EQ(p->x, 100.0f) << "blocked as by any tile";
     // Cleared at the start of the next frame.
-    Keys({vk::kRight});
+    Keys({c.key});
     Step(*p, list);
     EXPECT_EQ(p->changemap, 0);
   }

@@ -149,15 +149,52 @@ TEST_F(ActorsSpit, HitsTheAvatarOnce) {
   EXPECT_LT(moves * 16, 1000);
 }
 
+// The frame the spit shows (CurFrame, not its animation counter) and its
+// turn decide a touch: the spit's frame 1 is solid in its top half only,
+// frame 2 is clear, the others solid. The spit's frame covers 294..310 each
+// way; the avatar's top 5 pixels above its bottom edge.
+TEST_F(ActorsSpit, TheFrameShownAndTheTurnDecideATouch) {
+  sheet->image = actor_test::ShapedSheet(8, 1, 16, 16, [](int cell, int, int y) {
+    return cell == 1 ? y < 8 : cell != 2;
+  });
+  CenterImageHandle(sheet->image);
+  struct Case {
+    const char* name;
+    int32_t shown, counter, rotation;
+    bool hit;
+  } cases[] = {
+      {"solid frame shown, counter on a clear one", 3, 2, 90, true},
+      {"clear frame shown, counter on a solid one", 2, 3, 90, false},
+      {"top half, heading up", 1, 1, 0, false},
+      {"top half, turned 180", 1, 1, 180, true},
+  };
+  TDelta::dblDeltaTime = 0.0;
+  player->y = 305;
+  for (const auto& c : cases) {
+    player->life = 5.0f;
+    player->invincibilitydelay = 0.0f;
+    auto s = Spit(310, 310);
+    s->CurFrame = c.shown;
+    s->CurAnimFrame = c.counter;
+    s->rotation = c.rotation;
+    MoveSpit(*s);
+    EXPECT_EQ(player->life, c.hit ? 4.5f : 5.0f) << c.name;
+    EXPECT_EQ(s->blnHitObject, c.hit ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(ActorsSpit, TheSwordBlocks) {
   struct Case {
     const char* name;
     float swordX, swordY;
+    bool bursting;
     bool shielded, blocked;
   } cases[] = {
-      {"sword frame over the spit", 310, 310, true, true},
-      {"boxes overlap, frames apart", 328, 310, true, false},
-      {"sword beside", 360, 310, false, false},
+      {"sword frame over the spit", 310, 310, false, true, true},
+      {"boxes overlap, frames apart", 328, 310, false, true, false},
+      {"sword beside", 360, 310, false, false, false},
+      // A spit already bursting is shielded from the avatar but keeps its damage.
+      {"sword frame over a bursting spit", 310, 310, true, true, false},
   };
   for (const auto& c : cases) {
     player->life = 5.0f;
@@ -166,9 +203,10 @@ TEST_F(ActorsSpit, TheSwordBlocks) {
     player->weapon->x = c.swordX;
     player->weapon->y = c.swordY;
     auto s = Spit(310, 310);
+    s->blnExplode = c.bursting ? 1 : 0;
     MoveSpit(*s);
     EXPECT_EQ(player->life, c.shielded ? 5.0f : 4.5f) << c.name;
-    EXPECT_EQ(s->blnHitObject, c.shielded && !c.blocked ? 0 : 1) << c.name;
+    EXPECT_EQ(s->blnHitObject, (c.shielded && !c.blocked) ? 0 : 1) << c.name;
     EXPECT_EQ(s->damage, c.blocked ? 0.0f : 0.5f) << c.name;
   }
 

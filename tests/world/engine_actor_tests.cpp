@@ -182,6 +182,42 @@ TEST_F(EngineActors, AddBugEnemySetsTheBugUp) {
   EXPECT_EQ(LastBug(*e)->lasty, -1);
 }
 
+// Extreme set-up arguments wrap as 32-bit numbers (the sanitized build
+// stops on any signed overflow), and such a bug still walks its frames.
+TEST_F(EngineActors, AddBugEnemyWrapsExtremeArguments) {
+  struct Case {
+    int32_t first, last, frameDelay, spitDelay;
+    int32_t startFrame, totalFrames, spitInterval;
+  } cases[] = {
+      {0, 2, 8, 1, 1, 3, 1000},
+      {INT32_MIN, INT32_MAX, 0, INT32_MAX, INT32_MIN + 1, 0, -1000},
+      {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 2, 0},
+      {0, INT32_MAX, INT32_MIN, 2147484, 1, INT32_MIN, -2147483296},
+      {INT32_MAX - 1, INT32_MAX, 0, -2147484, INT32_MAX, 2, 2147483296},
+      {INT32_MAX, INT32_MAX, INT32_MAX, -1, INT32_MIN, 1, -1000},
+  };
+  TDelta::dblDeltaTime = 1.0 / 60.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " delay " << c.frameDelay << " spit delay "
+                                    << c.spitDelay);
+    e->objEnemyList->Clear();
+    e->AddBugEnemy(c.first, c.last, c.frameDelay, 300.0f, 200.0f, 40.0f, 0.5f, 60.0f, 2, c.spitDelay);
+    const auto bug = LastBug(*e);
+    EXPECT_EQ(bug->StillFrame, c.first);
+    EXPECT_EQ(bug->StartAnimFrame, c.startFrame);
+    EXPECT_EQ(bug->TotalAnimFrames, c.totalFrames);
+    EXPECT_EQ(bug->spitdelayinterval, c.spitInterval);
+    // Walking (a heading is chosen in the first move), the frame sums and
+    // the delay count run through their extremes.
+    tb->clock = 5000;
+    for (int frame = 0; frame < 40; ++frame) {
+      e->MoveEnemies();
+      e->DrawEnemies();
+    }
+    EXPECT_NE(bug->rotation, 0);
+  }
+}
+
 TEST_F(EngineActors, MoveAvatarHandsOverTheCameraTruncatedTowardZero) {
   // A wall whose left edge lands one pixel further left when -895.5 is
   // floored or rounded instead of truncated: then it stops a step right.
