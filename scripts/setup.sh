@@ -13,22 +13,23 @@ set -euo pipefail
 
 # Compiler, CMake, pkg-config; SDL2, libpng, zlib, libvorbis (with
 # vorbisfile and vorbisenc) and libogg; the GL libraries and the Mesa
-# drivers; ALSA's headers (the game silences ALSA's own error lines).
+# drivers; ALSA's headers (the game silences ALSA's own error lines) and
+# Xlib's (the game notices a lost display itself).
 play=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev
   libgl1-mesa-dev libgl1-mesa-dri
-  libasound2-dev
+  libasound2-dev libx11-dev
 )
 # GoogleTest; clang with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh);
 # Xvfb, xdotool, ImageMagick's `import` and xwininfo for the real-window
-# tests; the X headers the end-to-end harness uses and the core fonts SDL's
-# message box draws with.
+# tests; the XFixes headers the end-to-end harness uses and the core fonts
+# SDL's message box draws with.
 test=(
   libgtest-dev
   clang libclang-rt-dev
   xvfb xdotool imagemagick x11-utils
-  libx11-dev libxfixes-dev xfonts-base
+  libxfixes-dev xfonts-base
 )
 
 usage() {

@@ -238,9 +238,9 @@ TEST(SetupSets, EveryLibraryTheGameLoadsComesFromThePlaySetOrTheBaseSystem) {
 TEST(SetupSets, ThePlaySetPullsInNoneOfTheTestTools) {
   if (!HaveDebianTools()) GTEST_SKIP() << "not a Debian system";
   const std::set<std::string> closure = PlayClosure();
-  // SDL2's own headers depend on these X headers, which the end-to-end
+  // SDL2's own headers depend on the XFixes headers, which the end-to-end
   // harness uses directly too.
-  const std::set<std::string> sharedHeaders = {"libx11-dev", "libxfixes-dev"};
+  const std::set<std::string> sharedHeaders = {"libxfixes-dev"};
   for (const std::string& p : PrintedSet("test")) {
     if (sharedHeaders.count(p)) continue;
     EXPECT_EQ(closure.count(p), 0u) << p << " comes with the play set";
