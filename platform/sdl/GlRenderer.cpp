@@ -58,6 +58,26 @@ void main() {
   gl_FragColor = texel * vColor;
 }
 )";
+// The picture to a fractional size in one pass, as if it were first scaled
+// up by the whole number uPrescale with nearest sampling and then filtered
+// down: each texel keeps its own colour except in a strip 1/uPrescale of a
+// texel wide at its edges, where it blends into its neighbour. The
+// texture is linearly filtered; the coordinate is moved so that the filter
+// sees a texel's centre everywhere but in that strip.
+const char* const kSharpFragmentShader = R"(#version 110
+uniform sampler2D uTexture;
+uniform vec2 uTextureSize;
+uniform float uPrescale;
+varying vec2 vTexCoord;
+void main() {
+  vec2 texel = vTexCoord * uTextureSize;
+  vec2 base = floor(texel);
+  vec2 fromCentre = texel - base - 0.5;
+  vec2 range = vec2(0.5 - 0.5 / uPrescale);
+  vec2 moved = (fromCentre - clamp(fromCentre, -range, range)) * uPrescale + 0.5;
+  gl_FragColor = texture2D(uTexture, (base + moved) / uTextureSize);
+}
+)";
 
 enum { kPositionAttrib = 0, kTexCoordAttrib = 1, kColorAttrib = 2 };
 
@@ -157,8 +177,9 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
 
   GLuint vs = Compile(gl_, GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
-  const char* const fragmentShaders[2] = {kPlainFragmentShader, kMaskFragmentShader};
-  for (int k = 0; k < 2; ++k) {
+  const char* const fragmentShaders[kProgramCount] = {kPlainFragmentShader, kMaskFragmentShader,
+                                                      kSharpFragmentShader};
+  for (int k = 0; k < kProgramCount; ++k) {
     GLuint fs = Compile(gl_, GL_FRAGMENT_SHADER, fragmentShaders[k], error);
     if (!fs) {
       gl_.glDeleteShader(vs);
@@ -246,13 +267,19 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     viewportScaled_ = fbo_ == 0;
-    if (fbo_ && !letterbox_.WholeNumber(width, height)) {
-      if (letterbox_.prescale > 1) InitSharpTarget();
-      // The last step to a fractional size filters.
-      glBindTexture(GL_TEXTURE_2D, sharpTexture_ ? sharpTexture_ : fboTexture_);
+    sharpScale_ = fbo_ && !letterbox_.WholeNumber(width, height);
+    if (sharpScale_) {
+      // A fractional size filters (see kSharpFragmentShader).
+      glBindTexture(GL_TEXTURE_2D, fboTexture_);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glBindTexture(GL_TEXTURE_2D, 0);
+      gl_.glUseProgram(programs_[kSharpProgram]);
+      gl_.glUniform2f(gl_.glGetUniformLocation(programs_[kSharpProgram], "uTextureSize"), static_cast<float>(width),
+                      static_cast<float>(height));
+      gl_.glUniform1f(gl_.glGetUniformLocation(programs_[kSharpProgram], "uPrescale"),
+                      static_cast<float>(letterbox_.prescale));
+      gl_.glUseProgram(program_);
     }
   }
   boundTexture_ = 0;
@@ -267,33 +294,6 @@ bool TGlRenderer::Init(int width, int height, int drawableWidth, int drawableHei
   return true;
 }
 
-// The picture times the whole-number prescale, nearest-sampled, which the
-// final step filters down to the box. A driver that cannot hold it leaves
-// the final step to filter the picture itself.
-void TGlRenderer::InitSharpTarget() {
-  int scale = letterbox_.prescale;
-  while (scale > 1 && (width_ * scale > maxTextureSize_ || height_ * scale > maxTextureSize_)) --scale;
-  if (scale <= 1) return;
-  sharpWidth_ = width_ * scale;
-  sharpHeight_ = height_ * scale;
-  glGenTextures(1, &sharpTexture_);
-  glBindTexture(GL_TEXTURE_2D, sharpTexture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sharpWidth_, sharpHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  gl_.glGenFramebuffers(1, &sharpFbo_);
-  gl_.glBindFramebuffer(GL_FRAMEBUFFER, sharpFbo_);
-  gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sharpTexture_, 0);
-  if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    gl_.glDeleteFramebuffers(1, &sharpFbo_);
-    glDeleteTextures(1, &sharpTexture_);
-    sharpFbo_ = sharpTexture_ = 0;
-    sharpWidth_ = sharpHeight_ = 0;
-  }
-  gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glBindTexture(GL_TEXTURE_2D, 0);
-}
-
 void TGlRenderer::Shutdown() {
   if (!ready_) return;
   ResetRecord();
@@ -302,10 +302,7 @@ void TGlRenderer::Shutdown() {
   shownTextures_.clear();
   if (fbo_) gl_.glDeleteFramebuffers(1, &fbo_);
   if (fboTexture_) glDeleteTextures(1, &fboTexture_);
-  if (sharpFbo_) gl_.glDeleteFramebuffers(1, &sharpFbo_);
-  if (sharpTexture_) glDeleteTextures(1, &sharpTexture_);
-  sharpFbo_ = sharpTexture_ = 0;
-  sharpWidth_ = sharpHeight_ = 0;
+  sharpScale_ = false;
   gl_.glDeleteBuffers(1, &vbo_);
   gl_.glDeleteBuffers(1, &ibo_);
   for (GLuint& program : programs_) {
@@ -334,7 +331,7 @@ void TGlRenderer::BindPictureTarget() {
 }
 
 void TGlRenderer::SetScale(float x, float y) {
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < kProgramCount; ++k) {
     gl_.glUseProgram(programs_[k]);
     gl_.glUniform2f(uScale_[k], x, y);
   }
@@ -684,34 +681,28 @@ void TGlRenderer::ComposeFrame() {
   Flush();
   if (!fbo_) return;
   ApplyBlend(kSolidBlend);
-  GLuint picture = fboTexture_;
-  if (sharpFbo_) {
-    // Whole-number step first: every picture pixel becomes an even square.
-    gl_.glBindFramebuffer(GL_FRAMEBUFFER, sharpFbo_);
-    DrawTextureQuad(fboTexture_, 0, 0, sharpWidth_, sharpHeight_, sharpWidth_, sharpHeight_);
-    picture = sharpTexture_;
-  }
+  if (sharpScale_) UseProgram(programs_[kSharpProgram]);
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableWidth_, drawableHeight_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawTextureQuad(picture, letterbox_.x, letterbox_.y, letterbox_.width, letterbox_.height, drawableWidth_,
-                  drawableHeight_);
+  DrawPictureQuad();
+  // The next shape chooses its program again.
+  appliedBlend_ = -1;
   BindPictureTarget();
 }
 
-// A whole texture into (x, y, w, h) of a target of targetWidth x
-// targetHeight, top row first. An offscreen target's first row is the
-// picture's bottom, so the texture's top is v = 1.
-void TGlRenderer::DrawTextureQuad(GLuint texture, int x, int y, int w, int h, int targetWidth, int targetHeight) {
+// The picture into its box on the drawable, top row first. The offscreen
+// target's first row is the picture's bottom, so its top is v = 1.
+void TGlRenderer::DrawPictureQuad() {
   const TQuadColour white{1, 1, 1, 1};
   static const TRotation kNone;
-  glViewport(0, 0, targetWidth, targetHeight);
-  SetScale(2.0f / static_cast<float>(targetWidth), 2.0f / static_cast<float>(targetHeight));
-  glBindTexture(GL_TEXTURE_2D, texture);
+  SetScale(2.0f / static_cast<float>(drawableWidth_), 2.0f / static_cast<float>(drawableHeight_));
+  glBindTexture(GL_TEXTURE_2D, fboTexture_);
   // Its quad goes after the frame's record and leaves it as it was.
   const size_t mark = vertices_.size();
-  PushQuad(kNone, x, y, 0, 0, w, h, 0.0f, 1.0f, 1.0f, 0.0f, white);
+  PushQuad(kNone, letterbox_.x, letterbox_.y, 0, 0, letterbox_.width, letterbox_.height, 0.0f, 1.0f, 1.0f, 0.0f,
+           white);
   gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(4 * sizeof(TVertex)), vertices_.data() + mark,
                    GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);

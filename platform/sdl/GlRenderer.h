@@ -21,8 +21,8 @@
 // When the screen is not the picture's size (a full screen that could not
 // switch modes) the picture is drawn into an offscreen target of its own
 // size and scaled onto the screen at the end of the frame: by a whole
-// number pixel for pixel, or to a fractional size through a nearest-sampled
-// whole-number step and a filtered one (see Letterbox.h).
+// number pixel for pixel, or to a fractional size "sharp bilinear" in one
+// pass of a shader of its own (see Letterbox.h).
 #pragma once
 
 #include <cstdint>
@@ -131,8 +131,7 @@ class TGlRenderer {
   void SetScale(float x, float y);
   void UseProgram(GLuint program);
   void BindPictureTarget();
-  void InitSharpTarget();
-  void DrawTextureQuad(GLuint texture, int x, int y, int w, int h, int targetWidth, int targetHeight);
+  void DrawPictureQuad();
   void EndShape();
 
   TGlFunctions gl_;
@@ -144,13 +143,14 @@ class TGlRenderer {
   GLint maxTextureSize_ = 2048;
 
   // [0] draws as it comes (solid, alpha blending), [1] drops pixels of
-  // alpha below one half (mask blending); program_ is the one in use.
-  GLuint programs_[2] = {0, 0};
+  // alpha below one half (mask blending), [2] scales the picture to a
+  // fractional size; program_ is the one in use.
+  static constexpr int kProgramCount = 3, kSharpProgram = 2;
+  GLuint programs_[kProgramCount] = {0, 0, 0};
   GLuint program_ = 0, vbo_ = 0, ibo_ = 0;
-  GLint uScale_[2] = {-1, -1};
+  GLint uScale_[kProgramCount] = {-1, -1, -1};
   GLuint fbo_ = 0, fboTexture_ = 0;
-  GLuint sharpFbo_ = 0, sharpTexture_ = 0;  // the whole-number step of a fractional scale
-  int sharpWidth_ = 0, sharpHeight_ = 0;
+  bool sharpScale_ = false;  // the picture goes to a fractional size
 
   // The frame being recorded, and the one on the screen. The records hold
   // their textures, so no texture name they use can be given to another.

@@ -6,7 +6,9 @@
 // (`prescale`, the smallest that reaches the box) with nearest sampling,
 // then down to the box with linear filtering, so every picture pixel keeps
 // nearly the same size on the screen and edges blur by one screen pixel at
-// most. A whole-number scale is drawn pixel for pixel.
+// most. The GL renderer does both steps in one pass (the look of the two
+// without the large picture between them). A whole-number scale is drawn
+// pixel for pixel.
 #pragma once
 
 struct TLetterbox {

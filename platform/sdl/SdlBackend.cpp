@@ -58,9 +58,17 @@ bool VideoDriverChosen() {
 // Mesa's software driver starts one rasteriser thread per core by default;
 // for a 640 x 480 picture waking them all costs more than it gains (one
 // thread: about a third less processor for the same frames, measured with
-// bench/cpu_x11.py). Only that driver reads the variable, and a count the
-// user set stays.
-void ChooseSoftwareRendererThreads() { setenv("LP_NUM_THREADS", "1", 0); }
+// bench/cpu_x11.py). A full screen the picture is scaled onto has several
+// times the pixels, and one thread no longer keeps 60 Hz there (1920 x
+// 1080: 37 frames a second with one, 61 with four): one thread for every
+// 640 x 480 pixels of the screen, at most four. Only that driver reads the
+// variable, and a count the user set stays.
+constexpr int kMaxSoftwareRendererThreads = 4;
+int SoftwareRendererThreadsFor(int64_t screenPixels) {
+  const int64_t perThread = 640 * 480;
+  const int64_t threads = (std::max<int64_t>(screenPixels, 1) + perThread - 1) / perThread;
+  return static_cast<int>(std::min<int64_t>(threads, kMaxSoftwareRendererThreads));
+}
 
 void AudioCallback(void* userdata, Uint8* stream, int bytes) {
   static_cast<TMixer*>(userdata)->Mix(reinterpret_cast<int16_t*>(stream), bytes / 4);
@@ -89,7 +97,10 @@ class TSdlBackend : public TBackend {
     // then touches no subsystem count of SDL's.
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     // Before any GL context exists: the driver reads it when it starts.
-    ChooseSoftwareRendererThreads();
+    if (!std::getenv("LP_NUM_THREADS")) {
+      rendererThreads_ = 1;
+      setenv("LP_NUM_THREADS", "1", 0);
+    }
   }
 
   ~TSdlBackend() override {
@@ -112,29 +123,13 @@ class TSdlBackend : public TBackend {
                    std::string* error) override {
     (void)flags;
     CloseDisplay();
-    if (!videoReady_) {
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("no display available (") + SDL_GetError() + ")";
-        return false;
-      }
-      const char* driver = SDL_GetCurrentVideoDriver();
-      if (ShowsNothing(driver) && !VideoDriverChosen()) {
-        *error = std::string("no display available (SDL found only its ") + driver + " driver, which shows nothing)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-      }
-      videoReady_ = true;
-      WatchXDisplay(&OnDisplayLost);
-    }
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    if (!videoReady_ && !StartVideo(error)) return false;
 
     Uint32 windowFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
     SDL_DisplayMode mode{};
     bool switchMode = false, coverDesktop = false;
+    int64_t screenPixels = int64_t{width} * height;
     if (depth != 0) {
       // A real mode of the picture's size where the display has one;
       // otherwise the desktop's own mode and the picture scaled into it.
@@ -156,14 +151,22 @@ class TSdlBackend : public TBackend {
         h = bounds.h;
         windowFlags |= SDL_WINDOW_BORDERLESS;
         coverDesktop = true;
+        screenPixels = int64_t{w} * h;
       } else {
         windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) screenPixels = int64_t{desktop.w} * desktop.h;
       }
-      if (depth == 16) {
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-      }
+    }
+    if (!MatchSoftwareRendererThreads(screenPixels, error)) return false;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    if (depth == 16) {
+      SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+      SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+      SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
     }
     window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, windowFlags);
     if (!window_) {
@@ -179,6 +182,9 @@ class TSdlBackend : public TBackend {
       return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    if (const GLubyte* renderer = glGetString(GL_RENDERER)) {
+      softwareGl_ = std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe") != nullptr;
+    }
     WatchXWindow(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -431,6 +437,35 @@ class TSdlBackend : public TBackend {
   }
 
  private:
+  bool StartVideo(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      *error = std::string("no display available (") + SDL_GetError() + ")";
+      return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(driver) && !VideoDriverChosen()) {
+      *error = std::string("no display available (SDL found only its ") + driver + " driver, which shows nothing)";
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    videoReady_ = true;
+    WatchXDisplay(&OnDisplayLost);
+    return true;
+  }
+
+  // The software driver takes its thread count once per connection to the
+  // display: a display that needs another count gets a new connection.
+  bool MatchSoftwareRendererThreads(int64_t screenPixels, std::string* error) {
+    if (!softwareGl_ || rendererThreads_ == 0) return true;
+    const int threads = SoftwareRendererThreadsFor(screenPixels);
+    if (threads == rendererThreads_) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoReady_ = false;
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    rendererThreads_ = threads;
+    return StartVideo(error);
+  }
+
   void DestroyWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -478,6 +513,8 @@ class TSdlBackend : public TBackend {
   uint64_t generation_ = 0;
   int width_ = 0, height_ = 0, drawableWidth_ = 0, drawableHeight_ = 0;
   bool pointerVisible_ = true;
+  bool softwareGl_ = false;  // the last context was Mesa's llvmpipe
+  int rendererThreads_ = 0;  // the count we set for it; 0: the user's own
 
   TFramePacer pacer_;
   bool vsyncAvailable_ = false;
