@@ -229,7 +229,7 @@ TEST_F(ActorsPlayer, MapChangeProbe) {
   };
   for (const auto& c : cases) {
     TPlayer p;
-    auto tile = actor_test::MakeTile(0, 0, c.width, 32, 0, c.value);
+    auto tile = worldtest::Tile(0, 0, c.width, 32, 0, 0, 0, c.value);
     EXPECT_EQ(p.CheckMapChange(tile, c.tileX, c.footX), 0);
     EXPECT_EQ(p.changemap, c.expected) << c.value << " " << c.tileX << " " << c.footX;
   }

@@ -88,7 +88,7 @@ TEST_F(ActorsSpitFields, OwnFieldsHideTheBaseOnes) {
   auto sheet = std::make_shared<TVOEnemyTileset>();
   sheet->index = 150;
   sheet->tilewidth = sheet->tileheight = 16;
-  sheet->image = actor_test::SolidSheet(8, 1, 16, 16);
+  sheet->image = worldtest::SolidSheet(8, 1, 16, 16);
   CenterImageHandle(sheet->image);
   auto player = std::make_shared<TPlayer>();
   for (int frame = 0; frame < 200 && spit->blnRemove == 0; ++frame) {

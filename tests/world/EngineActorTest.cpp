@@ -235,7 +235,7 @@ TEST_F(EngineActors, MoveAvatarHandsOverTheCameraTruncatedTowardZero) {
     SCOPED_TRACE(c.name);
     auto av = MakeAvatar(*e, 100.0f, 240.0f);
     e->objCollisionMap->Clear();
-    e->objCollisionMap->AddLast(Tile(895 + 128, 250, 32, 32, 0, 0, 0));
+    e->objCollisionMap->AddLast(Tile(895 + 128, 250));
     e->mx = c.camX;
     e->intMapSpeedX = c.scrollX;
     e->blnMoveMapX = 0;
@@ -309,7 +309,7 @@ TEST_F(EngineActors, BeforeSetUpTheEngineSkipsWhatNeedsTheAvatarOrTheMeter) {
 
 TEST_F(EngineActors, LifeMeterShowsTheAvatarsLife) {
   auto meter = std::make_shared<TLifeMeter>();
-  meter->image = SolidSheet(16, 16, 3, 1);
+  meter->image = SolidSheet(3, 1, 16, 16);
   meter->intWidth = meter->intHeight = 16;
   e->objLifeMeter = meter;
   e->objAvatar->life = 2.5f;

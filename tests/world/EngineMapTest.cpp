@@ -35,7 +35,7 @@ TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
     tb->ClearRecord();
     auto e = MakeEngine(1);
     MakeAvatar(*e);
-    auto t = Tile(c.tileX, c.tileY, c.w, c.h, 0, 3);
+    auto t = Tile(c.tileX, c.tileY, c.w, c.h, 1, 0, 3);
     (*e->objMapTiles)[0]->AddLast(t);
     e->SetMapX(c.camX);
     e->SetMapY(c.camY);
@@ -61,7 +61,7 @@ TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
 TEST_F(EngineMap, OnlyTheAvatarsLayerFillsTheCollisionListInDrawingOrder) {
   auto e = MakeEngine(2);
   MakeAvatar(*e);
-  auto a = Tile(0, 0), b = Tile(32, 0, 32, 32, 0, 0, 0), offscreen = Tile(2000, 0), top = Tile(64, 0);
+  auto a = Tile(0, 0, 32, 32, 1), b = Tile(32, 0), offscreen = Tile(2000, 0, 32, 32, 1), top = Tile(64, 0, 32, 32, 1);
   top->zorder = 1;
   (*e->objMapTiles)[0]->AddLast(a);
   (*e->objMapTiles)[0]->AddLast(offscreen);
@@ -83,7 +83,7 @@ TEST_F(EngineMap, OnlyTheAvatarsLayerFillsTheCollisionListInDrawingOrder) {
 TEST_F(EngineMap, ShowFlagCountsInRenderLayerOnly) {
   auto e = MakeEngine(1);
   MakeAvatar(*e);
-  auto hidden = Tile(0, 0), shown = Tile(32, 0);
+  auto hidden = Tile(0, 0, 32, 32, 1), shown = Tile(32, 0, 32, 32, 1);
   hidden->Show = 0;
   (*e->objMapTiles)[0]->AddLast(hidden);
   (*e->objMapTiles)[0]->AddLast(shown);
@@ -106,7 +106,7 @@ TEST_F(EngineMap, TilesWithoutAPictureAreNotDrawnButStillCollide) {
   auto unloaded = std::make_shared<TVOTileset>();
   unloaded->index = 1;
   e->AddMapTileset(unloaded);
-  auto good = Tile(0, 0, 32, 32, 0), noPicture = Tile(32, 0, 32, 32, 1), noSheet = Tile(64, 0, 32, 32, 7);
+  auto good = Tile(0, 0, 32, 32, 1), noPicture = Tile(32, 0, 32, 32, 1, 1), noSheet = Tile(64, 0, 32, 32, 1, 7);
   for (const auto& t : {good, noPicture, noSheet}) (*e->objMapTiles)[0]->AddLast(t);
 
   e->RenderLayerNew(0);
@@ -123,22 +123,22 @@ TEST_F(EngineMap, TilesWithoutAPictureAreNotDrawnButStillCollide) {
 
 TEST_F(EngineMap, GetImageTakesTheFirstMatchingTilesetAndPassesOverOtherObjects) {
   auto list = std::make_shared<TList>();
-  auto first = SolidSheet(32, 32, 1, 1), second = SolidSheet(32, 32, 1, 1);
+  auto first = SolidSheet(1, 1, 32, 32), second = SolidSheet(1, 1, 32, 32);
   list->AddLast(std::make_shared<TVOTile>());
   list->AddLast(Tileset(2, first));
   list->AddLast(Tileset(2, second));
-  EXPECT_EQ(TMapEngine::GetImage(list, *Tile(0, 0, 32, 32, 2)), first);
+  EXPECT_EQ(TMapEngine::GetImage(list, *Tile(0, 0, 32, 32, 1, 2)), first);
 }
 
 TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
   auto e = MakeEngine(1);
   MakeAvatar(*e);
-  (*e->objMapTiles)[0]->AddLast(Tile(0, 0));
+  (*e->objMapTiles)[0]->AddLast(Tile(0, 0, 32, 32, 1));
   e->SetLayerCount(3);
   // A shorter array than the count says, with a hole in it.
   auto tiles = std::make_shared<TListArray>(2);
   (*tiles)[0] = std::make_shared<TList>();
-  (*tiles)[0]->AddLast(Tile(0, 0));
+  (*tiles)[0]->AddLast(Tile(0, 0, 32, 32, 1));
   e->SetTiles(tiles);
   EXPECT_EQ(e->GetLayerCount(), 3);
 
@@ -158,7 +158,7 @@ TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
   EXPECT_TRUE(ImageCalls(*tb).empty());
 
   // No tileset list: nothing drawn, the collision list left alone.
-  e->objCollisionMap->AddLast(Tile(5, 5));
+  e->objCollisionMap->AddLast(Tile(5, 5, 32, 32, 1));
   e->SetTilesets(nullptr);
   e->RenderLayerNew(0);
   EXPECT_EQ(e->objCollisionMap->Count(), 1);
@@ -166,10 +166,10 @@ TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
 
 TEST_F(EngineMap, RemoveTilesetTakesItsTilesOutOfEveryLayer) {
   auto e = MakeEngine(2);
-  auto other = Tileset(1, SolidSheet(32, 32, 1, 1));
+  auto other = Tileset(1, SolidSheet(1, 1, 32, 32));
   e->AddMapTileset(other);
-  auto keep0 = Tile(0, 0, 32, 32, 0), drop0a = Tile(32, 0, 32, 32, 1), drop0b = Tile(64, 0, 32, 32, 1);
-  auto keep1 = Tile(0, 32, 32, 32, 0), drop1 = Tile(32, 32, 32, 32, 1);
+  auto keep0 = Tile(0, 0, 32, 32, 1), drop0a = Tile(32, 0, 32, 32, 1, 1), drop0b = Tile(64, 0, 32, 32, 1, 1);
+  auto keep1 = Tile(0, 32, 32, 32, 1), drop1 = Tile(32, 32, 32, 32, 1, 1);
   for (const auto& t : {drop0a, drop0b, keep0}) (*e->objMapTiles)[0]->AddLast(t);
   for (const auto& t : {drop1, keep1}) (*e->objMapTiles)[1]->AddLast(t);
   e->objCollisionMap->AddLast(drop0a);
@@ -261,7 +261,7 @@ TEST_F(EngineMap, SetLayerCountKeepsTheListsItCanAndFillsTheRest) {
     auto old = std::make_shared<TListArray>(2);
     (*old)[0] = std::make_shared<TList>();
     (*old)[1] = std::make_shared<TList>();
-    (*old)[1]->AddLast(Tile(0, 0));
+    (*old)[1]->AddLast(Tile(0, 0, 32, 32, 1));
     e.SetTiles(old);
 
     e.SetLayerCount(c.count);
@@ -313,7 +313,7 @@ TEST_F(EngineMap, SizeViewportAndCollisionRect) {
   e.mw = 12.9f;
   EXPECT_EQ(e.GetMapWidth(), 12);
 
-  e.objCollisionMap->AddLast(Tile(0, 0));
+  e.objCollisionMap->AddLast(Tile(0, 0, 32, 32, 1));
   e.SetCollisionRect(32, 32);
   EXPECT_EQ(e.TileWidth, 31);
   EXPECT_EQ(e.TileHeight, 31);
