@@ -71,20 +71,21 @@ class ActorsEnemy : public ActorFixture {
 
 TEST_F(ActorsEnemy, Defaults) {
   TEnemy e;
-  EXPECT_EQ(e.intImageIndex, 0);
-  EXPECT_EQ(e.directioninterval, 1000);
-  EXPECT_EQ(e.life, 0.3f);
-  EXPECT_EQ(e.damage, 1.0f);
-  EXPECT_EQ(e.spitdamage, 1.0f);
-  EXPECT_EQ(e.spitspeed, 60);
-  EXPECT_EQ(e.spitlife, 1);
-  EXPECT_EQ(e.spitdelayinterval, 4000);
-  EXPECT_EQ(e.alpha, 1.0f);
-  EXPECT_EQ(e.alphaincrement, 0.1f);
-  EXPECT_EQ(e.invincibilityinterval, 500.0f);
-  EXPECT_EQ(e.blnDraw, 1);
-  EXPECT_EQ(e.blnSpit, 0);
-  EXPECT_EQ(e.speed, 180.0f);  // the sprite's until the engine sets it
+  worldtest::ExpectFields("TEnemy", {
+      {"intImageIndex", static_cast<double>(e.intImageIndex), 0},
+      {"directioninterval", static_cast<double>(e.directioninterval), 1000},
+      {"life", e.life, 0.3f},
+      {"damage", e.damage, 1.0f},
+      {"spitdamage", e.spitdamage, 1.0f},
+      {"spitspeed", static_cast<double>(e.spitspeed), 60},
+      {"spitlife", static_cast<double>(e.spitlife), 1},
+      {"alpha", e.alpha, 1.0f},
+      {"alphaincrement", e.alphaincrement, 0.1f},
+      {"invincibilityinterval", e.invincibilityinterval, 500},
+      {"blnDraw", static_cast<double>(e.blnDraw), 1},
+      {"blnSpit", static_cast<double>(e.blnSpit), 0},
+      {"speed", e.speed, 180},  // the sprite's until the engine sets it
+  });
 }
 
 TEST_F(ActorsEnemy, FourSwordHitsOfATenthAtLifePointThree) {

@@ -75,7 +75,8 @@ TEST_F(ActorsMovement, KeysToStepsAtSixtyFramesASecond) {
     EXPECT_EQ(p->weapon->active, c.sword) << c.name;
     EXPECT_EQ(p->speedmodifier, c.modifier) << c.name;
     if (c.moveX == 0 && c.moveY == 0 && c.sword == 0) {
-      EXPECT_EQ(p->CurFrame, p->GetAnimFrame(6) * 4) << c.name << ": standing column of the facing";
+      // Every standing case faces 6, whose row of the sheet is 1: frame 4 * 1.
+      EXPECT_EQ(p->CurFrame, 4) << c.name << ": standing column of the facing";
     }
   }
 }

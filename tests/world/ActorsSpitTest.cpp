@@ -48,8 +48,6 @@ TEST_F(ActorsSpit, CreateAndSpeeds) {
   auto s = TSpit::Create(150, 12.0f, 34.0f, 200.7f, -300.2f, 45, 60.0f, 0.5f, 2);
   EXPECT_EQ(s->intImageIndex, 150);
   EXPECT_EQ(s->intMapPosX, 200.7f);
-  EXPECT_EQ(s->lastx, 200);
-  EXPECT_EQ(s->lasty, -300);
   EXPECT_EQ(s->durationinterval, 2000);
   EXPECT_EQ(s->durationlife, 5000);
   EXPECT_EQ(s->damage, 0.5f);

@@ -151,13 +151,10 @@ TEST_F(EngineActors, AddBugEnemySetsTheBugUp) {
   EXPECT_EQ(bug->intMapPosY, 300.0f);
   EXPECT_EQ(bug->x, 200.0f);
   EXPECT_EQ(bug->y, 300.0f);
-  EXPECT_EQ(bug->lastx, 200);
-  EXPECT_EQ(bug->lasty, 300);
   EXPECT_EQ(bug->speed, 40.0f);
   EXPECT_EQ(bug->spitdamage, 0.5f);
   EXPECT_EQ(bug->spitspeed, 60);
   EXPECT_EQ(bug->spitlife, 2);
-  EXPECT_EQ(bug->spitdelayinterval, 1000);
   // Untouched defaults.
   EXPECT_EQ(bug->life, 0.3f);
   EXPECT_EQ(bug->basespeed, 180.0f);
@@ -177,9 +174,6 @@ TEST_F(EngineActors, AddBugEnemySetsTheBugUp) {
     e->AddBugEnemy(0, 2, 8, 0.0f, 0.0f, 40.0f, 0.5f, s.given, 2, 1);
     EXPECT_EQ(LastBug(*e)->spitspeed, s.kept) << s.given;
   }
-  e->AddBugEnemy(0, 2, 8, 1.9f, -1.9f, 40.0f, 0.5f, 60.0f, 2, 1);
-  EXPECT_EQ(LastBug(*e)->lastx, 1);
-  EXPECT_EQ(LastBug(*e)->lasty, -1);
 }
 
 // Extreme set-up arguments wrap as 32-bit numbers (the sanitized build

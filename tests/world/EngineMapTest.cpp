@@ -13,22 +13,23 @@ struct CullCase {
   int tileX, tileY, w, h;
   float camX, camY;
   bool drawn;
+  float drawX, drawY;  // where it is drawn: the tile's place plus the camera's
 };
 
 TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
   const CullCase cases[] = {
-      {"left edge exactly one width out", -32, 100, 32, 32, 0.0f, 0.0f, false},
-      {"half a pixel into the left edge", -31, 100, 32, 32, -0.5f, 0.0f, true},
-      {"past the right edge within a width", 650, 100, 32, 32, 0.0f, 0.0f, true},
-      {"one width past the right edge", 672, 100, 32, 32, 0.0f, 0.0f, false},
-      {"last pixel before that", 671, 100, 32, 32, 0.0f, 0.0f, true},
-      {"top edge exactly one height out", 100, -32, 32, 32, 0.0f, 0.0f, false},
-      {"past the bottom edge within a height", 100, 511, 32, 32, 0.0f, 0.0f, true},
-      {"one height past the bottom edge", 100, 512, 32, 32, 0.0f, 0.0f, false},
-      {"camera carries the tile into view", 1000, 3100, 32, 32, -895.0f, -3050.0f, true},
-      {"zero-size tile at the origin", 0, 0, 0, 0, 0.0f, 0.0f, false},
-      {"zero-size tile half a pixel in", 0, 0, 0, 0, 0.5f, 0.5f, true},
-      {"zero-size tile at the right edge", 640, 100, 0, 0, 0.0f, 0.0f, false},
+      {"left edge exactly one width out", -32, 100, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"half a pixel into the left edge", -31, 100, 32, 32, -0.5f, 0.0f, true, -31.5f, 100},
+      {"past the right edge within a width", 650, 100, 32, 32, 0.0f, 0.0f, true, 650, 100},
+      {"one width past the right edge", 672, 100, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"last pixel before that", 671, 100, 32, 32, 0.0f, 0.0f, true, 671, 100},
+      {"top edge exactly one height out", 100, -32, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"past the bottom edge within a height", 100, 511, 32, 32, 0.0f, 0.0f, true, 100, 511},
+      {"one height past the bottom edge", 100, 512, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"camera carries the tile into view", 1000, 3100, 32, 32, -895.0f, -3050.0f, true, 105, 50},
+      {"zero-size tile at the origin", 0, 0, 0, 0, 0.0f, 0.0f, false, 0, 0},
+      {"zero-size tile half a pixel in", 0, 0, 0, 0, 0.5f, 0.5f, true, 0.5f, 0.5f},
+      {"zero-size tile at the right edge", 640, 100, 0, 0, 0.0f, 0.0f, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,8 +49,8 @@ TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
     ASSERT_EQ(inList.size(), c.drawn ? 1u : 0u);
     if (c.drawn) {
       EXPECT_EQ(inList[0], t);
-      EXPECT_FLOAT_EQ(draws[0].x, static_cast<float>(c.tileX + static_cast<double>(c.camX)));
-      EXPECT_FLOAT_EQ(draws[0].y, static_cast<float>(c.tileY + static_cast<double>(c.camY)));
+      EXPECT_FLOAT_EQ(draws[0].x, c.drawX);
+      EXPECT_FLOAT_EQ(draws[0].y, c.drawY);
       EXPECT_EQ(draws[0].frame, 3);
       // The sheet's cell, whatever the tile's own size says.
       EXPECT_EQ(draws[0].image, tileSheet.get());

@@ -1,7 +1,10 @@
 // The pictures and tiles the world and actor tests build in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -51,6 +54,17 @@ inline TVOTileRef Tile(int32_t x, int32_t y, int w = 32, int h = 32, uint8_t pas
   t->imgvalue = imgvalue;
   t->zorder = 0;
   return t;
+}
+
+// One construction value: the field, what it holds, what it should. Every
+// field the tables name is one the game reads.
+struct FieldValue {
+  const char* field;
+  double actual, expected;
+};
+
+inline void ExpectFields(const char* what, std::initializer_list<FieldValue> values) {
+  for (const FieldValue& v : values) EXPECT_EQ(v.actual, v.expected) << what << "." << v.field;
 }
 
 }  // namespace worldtest

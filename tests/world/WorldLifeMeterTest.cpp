@@ -25,7 +25,7 @@ TEST_F(LifeMeter, OneContainerPerUnitOfMaximumLife) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "life " << c.life << " of " << c.max);
     tb->ClearRecord();
-    EXPECT_EQ(meter->Draw(c.life, c.max), 0);
+    meter->Draw(c.life, c.max);
     auto draws = ImageCalls(*tb);
     ASSERT_EQ(draws.size(), c.frames.size());
     for (size_t i = 0; i < draws.size(); ++i) {

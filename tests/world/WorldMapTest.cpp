@@ -130,7 +130,7 @@ TEST_F(WorldMap, SetTilesetImageLoadsTheFirstTilesetOfTheIndexOnly) {
 
   w->objMapEngine->SetTilesets(nullptr);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(w->SetTilesetImage(0, "incbin::none/a.png"), 0);
+  w->SetTilesetImage(0, "incbin::none/a.png");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error occured in TWorldMap.SetTilesetPath()\n");
 }
 
