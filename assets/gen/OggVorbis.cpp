@@ -51,7 +51,8 @@ std::vector<uint8_t> encodeOggVorbis(const std::vector<float>& interleaved, cons
         }
     };
     const size_t frames = interleaved.size() / static_cast<size_t>(channels);
-    const size_t feed = settings.feedFrames > 0 ? static_cast<size_t>(settings.feedFrames) : std::max<size_t>(frames, 1);
+    const size_t feed =
+        settings.feedFrames > 0 ? static_cast<size_t>(settings.feedFrames) : std::max<size_t>(frames, 1);
     for (size_t pos = 0; pos < frames; pos += feed) {
         const int n = static_cast<int>(std::min(feed, frames - pos));
         float** buf = vorbis_analysis_buffer(&vd, n);

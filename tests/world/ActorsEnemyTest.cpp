@@ -71,7 +71,7 @@ class ActorsEnemy : public ActorFixture {
 
 TEST_F(ActorsEnemy, Defaults) {
   TEnemy e;
-  worldtest::ExpectFields("TEnemy", {
+  const worldtest::FieldValue values[] = {
       {"intImageIndex", static_cast<double>(e.intImageIndex), 0},
       {"directioninterval", static_cast<double>(e.directioninterval), 1000},
       {"life", e.life, 0.3f},
@@ -85,7 +85,8 @@ TEST_F(ActorsEnemy, Defaults) {
       {"blnDraw", static_cast<double>(e.blnDraw), 1},
       {"blnSpit", static_cast<double>(e.blnSpit), 0},
       {"speed", e.speed, 180},  // the sprite's until the engine sets it
-  });
+  };
+  worldtest::ExpectFields("TEnemy", values);
 }
 
 TEST_F(ActorsEnemy, FourSwordHitsOfATenthAtLifePointThree) {
@@ -173,18 +174,18 @@ TEST_F(ActorsEnemy, TileBlocking) {
     float mx, msx;
     bool xBlocked, yBlocked;
   } cases[] = {
-      {"right, touching a tile", 90, {worldtest::Tile(117, 84)}, 0, 0, true, false},
-      {"right, a pixel short of a tile", 90, {worldtest::Tile(118, 84)}, 0, 0, false, false},
-      {"right, passable tile", 90, {worldtest::Tile(117, 84, 32, 32, 1)}, 0, 0, false, false},
-      {"right, map offset", 90, {worldtest::Tile(167, 84)}, -50, 0, true, false},
-      {"right, this frame's scroll", 90, {worldtest::Tile(118, 84)}, 0, -3, true, false},
-      {"left", 270, {worldtest::Tile(51, 84)}, 0, 0, true, false},
-      {"up", 0, {worldtest::Tile(84, 51)}, 0, 0, false, true},
-      {"down-right along a wall on the right", 135, {worldtest::Tile(117, 0, 32, 300)}, 0, 0, true, false},
-      {"down-right along a floor", 135, {worldtest::Tile(0, 117, 300)}, 0, 0, false, true},
-      {"down-right, corner only", 135, {worldtest::Tile(117, 117)}, 0, 0, false, false},
-      {"down-right into a corner", 135, {worldtest::Tile(117, 0, 32, 300), worldtest::Tile(0, 117, 300)}, 0, 0, true, true},
-      {"far tile first", 90, {worldtest::Tile(5000, 5000), worldtest::Tile(117, 84)}, 0, 0, true, false},
+      {"right, touching a tile", 90, {Tile(117, 84)}, 0, 0, true, false},
+      {"right, a pixel short of a tile", 90, {Tile(118, 84)}, 0, 0, false, false},
+      {"right, passable tile", 90, {Tile(117, 84, 32, 32, 1)}, 0, 0, false, false},
+      {"right, map offset", 90, {Tile(167, 84)}, -50, 0, true, false},
+      {"right, this frame's scroll", 90, {Tile(118, 84)}, 0, -3, true, false},
+      {"left", 270, {Tile(51, 84)}, 0, 0, true, false},
+      {"up", 0, {Tile(84, 51)}, 0, 0, false, true},
+      {"down-right along a wall on the right", 135, {Tile(117, 0, 32, 300)}, 0, 0, true, false},
+      {"down-right along a floor", 135, {Tile(0, 117, 300)}, 0, 0, false, true},
+      {"down-right, corner only", 135, {Tile(117, 117)}, 0, 0, false, false},
+      {"down-right into a corner", 135, {Tile(117, 0, 32, 300), Tile(0, 117, 300)}, 0, 0, true, true},
+      {"far tile first", 90, {Tile(5000, 5000), Tile(117, 84)}, 0, 0, true, false},
   };
   for (const auto& c : cases) {
     auto e = HeadingBug(100, 100, c.rotation);

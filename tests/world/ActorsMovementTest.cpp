@@ -115,21 +115,21 @@ TEST_F(ActorsMovement, TileBlocking) {
     double dx, dy;
   } cases[] = {
       // Foot box of the avatar at (100, 100): x 108..124, y 124..132.
-      {"wall 2 px ahead", {vk::kRight}, {worldtest::Tile(126, 100)}, 0, 0, 0, 0},
-      {"wall 2 px ahead, camera offset", {vk::kRight}, {worldtest::Tile(226, 150)}, -100, -50, 0, 0},
-      {"wall 4 px ahead: one more step", {vk::kRight}, {worldtest::Tile(128, 100)}, 0, 0, 3, 0},
-      {"touching counts", {vk::kRight}, {worldtest::Tile(127, 100)}, 0, 0, 0, 0},
-      {"wall 2 px to the left", {vk::kLeft}, {worldtest::Tile(74, 100)}, 0, 0, 0, 0},
-      {"wall below", {vk::kDown}, {worldtest::Tile(100, 134)}, 0, 0, 0, 0},
-      {"wall above the feet", {vk::kUp}, {worldtest::Tile(100, 90)}, 0, 0, 0, 0},
-      {"slide down a wall on the right", {vk::kDown, vk::kRight}, {worldtest::Tile(126, 0, 32, 300)}, 0, 0, 0, 3},
-      {"slide right along a floor", {vk::kDown, vk::kRight}, {worldtest::Tile(0, 134, 300)}, 0, 0, 3, 0},
-      {"corner only: steps on diagonally", {vk::kDown, vk::kRight}, {worldtest::Tile(126, 134)}, 0, 0, 3, 3},
-      {"into a corner", {vk::kDown, vk::kRight}, {worldtest::Tile(126, 0, 32, 300), worldtest::Tile(0, 134, 300)}, 0, 0, 0, 0},
-      {"passable tile", {vk::kRight}, {worldtest::Tile(126, 100, 32, 32, 1)}, 0, 0, 3, 0},
+      {"wall 2 px ahead", {vk::kRight}, {Tile(126, 100)}, 0, 0, 0, 0},
+      {"wall 2 px ahead, camera offset", {vk::kRight}, {Tile(226, 150)}, -100, -50, 0, 0},
+      {"wall 4 px ahead: one more step", {vk::kRight}, {Tile(128, 100)}, 0, 0, 3, 0},
+      {"touching counts", {vk::kRight}, {Tile(127, 100)}, 0, 0, 0, 0},
+      {"wall 2 px to the left", {vk::kLeft}, {Tile(74, 100)}, 0, 0, 0, 0},
+      {"wall below", {vk::kDown}, {Tile(100, 134)}, 0, 0, 0, 0},
+      {"wall above the feet", {vk::kUp}, {Tile(100, 90)}, 0, 0, 0, 0},
+      {"slide down a wall on the right", {vk::kDown, vk::kRight}, {Tile(126, 0, 32, 300)}, 0, 0, 0, 3},
+      {"slide right along a floor", {vk::kDown, vk::kRight}, {Tile(0, 134, 300)}, 0, 0, 3, 0},
+      {"corner only: steps on diagonally", {vk::kDown, vk::kRight}, {Tile(126, 134)}, 0, 0, 3, 3},
+      {"into a corner", {vk::kDown, vk::kRight}, {Tile(126, 0, 32, 300), Tile(0, 134, 300)}, 0, 0, 0, 0},
+      {"passable tile", {vk::kRight}, {Tile(126, 100, 32, 32, 1)}, 0, 0, 3, 0},
       {"not a tile", {vk::kRight}, {notATile}, 0, 0, 3, 0},
       // A tile far away still clears the diagonal flags of a straight step.
-      {"far tile then wall", {vk::kRight}, {worldtest::Tile(1000, 1000), worldtest::Tile(126, 100)}, 0, 0, 0, 0},
+      {"far tile then wall", {vk::kRight}, {Tile(1000, 1000), Tile(126, 100)}, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     auto p = MakeAvatar();

@@ -23,7 +23,7 @@ TEST_F(ActorsPlayer, NewAvatarDefaults) {
   TPlayer p;
   EXPECT_FALSE(p.image);
   EXPECT_FALSE(p.weapon);
-  worldtest::ExpectFields("TPlayer", {
+  const worldtest::FieldValue values[] = {
       {"life", p.life, 5.0f},
       {"maxlife", p.maxlife, 5.0f},
       {"curlayer", static_cast<double>(p.curlayer), 0},
@@ -41,7 +41,8 @@ TEST_F(ActorsPlayer, NewAvatarDefaults) {
       {"intSwordFrameDelayReset", static_cast<double>(p.intSwordFrameDelayReset), 2},
       {"intSwordFrameCount", static_cast<double>(p.intSwordFrameCount), 1},
       {"changemap", static_cast<double>(p.changemap), 0},
-  });
+  };
+  worldtest::ExpectFields("TPlayer", values);
 }
 
 TEST_F(ActorsPlayer, CreateWithTheGameArguments) {

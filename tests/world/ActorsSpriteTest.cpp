@@ -8,7 +8,7 @@ namespace {
 
 // The sprite's construction values.
 void ExpectSpriteDefaults(const TSprite& s) {
-  worldtest::ExpectFields("TSprite", {
+  const worldtest::FieldValue values[] = {
       {"x", s.x, 0},
       {"y", s.y, 0},
       {"h", s.h, 0},
@@ -27,7 +27,8 @@ void ExpectSpriteDefaults(const TSprite& s) {
       {"FrameDelayReset", static_cast<double>(s.FrameDelayReset), 5},
       {"FrameDelay", static_cast<double>(s.FrameDelay), 5},
       {"CurDirection", static_cast<double>(s.CurDirection), 0},
-  });
+  };
+  worldtest::ExpectFields("TSprite", values);
 }
 
 TEST(ActorsSprite, DefaultsAndConstants) {

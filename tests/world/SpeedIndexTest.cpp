@@ -48,13 +48,11 @@ class TileIndexTest : public WorldTest {
         switch (Int(0, 16)) {
           case 0:  // off the grid, up to two cells wide
           case 6:
-          case 7:
-          {
+          case 7: {
             const auto p = static_cast<uint8_t>(Int(0, 1));
             const int h = Int(1, 64), w = Int(1, 64), y = row * 32 + Int(-31, 31), x = col * 32 + Int(-31, 31);
             list->AddLast(Tile(x, y, w, h, p, 0, 1));
-          }
-            break;
+          } break;
           case 1:  // size 0, as the shipped map has at (0, 0)
             list->AddLast(Tile(col * 32 + Int(0, 32), row * 32 + Int(0, 32), 0, 0));
             break;
@@ -63,8 +61,7 @@ class TileIndexTest : public WorldTest {
             const auto p = static_cast<uint8_t>(Int(0, 1));
             const int h = Int(1, 300), w = Int(65, 700), y = row * 32 - Int(0, 100), x = col * 32 - Int(0, 200);
             list->AddLast(Tile(x, y, w, h, p, 0, 2));
-          }
-            break;
+          } break;
           case 3:  // not a tile at all
             list->AddLast(Tileset(7, nullptr));
             break;
@@ -83,7 +80,7 @@ class TileIndexTest : public WorldTest {
       }
     }
     for (int i = 0; i < 20; ++i) list->AddLast(Tile(0, 0, 0, 0));
-    list->AddLast(Tile(2000000000, -2000000000));  // far out
+    list->AddLast(Tile(2000000000, -2000000000));         // far out
     list->AddLast(Tile(-5000, 300, 65535, 40, 0, 0, 1));  // a wall across everything
     return list;
   }

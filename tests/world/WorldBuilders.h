@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -63,7 +63,8 @@ struct FieldValue {
   double actual, expected;
 };
 
-inline void ExpectFields(const char* what, std::initializer_list<FieldValue> values) {
+template <size_t N>
+void ExpectFields(const char* what, const FieldValue (&values)[N]) {
   for (const FieldValue& v : values) EXPECT_EQ(v.actual, v.expected) << what << "." << v.field;
 }
 
