@@ -16,7 +16,7 @@
 #include "platform/mixer.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sound_decode.h"
-#include "tests/backend/SoundFiles.h"
+#include "tests/support/SoundFiles.h"
 
 namespace {
 

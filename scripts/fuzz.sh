@@ -13,7 +13,15 @@ seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-names=(wdf png sound world)
+# The fuzz targets and their seeds, one a line: name seeds assets max_len libraries.
+names=()
+declare -A max_len asset_dir seed_dir
+while read -r name seeds assets limit _; do
+  names+=("$name")
+  seed_dir[$name]=$seeds
+  asset_dir[$name]=$assets
+  max_len[$name]=$limit
+done < <(grep -E '^[a-z]' tests/fuzz/fuzzers.txt)
 echo "== fuzzers (${seconds} s each)"
 
 mkdir -p "$build"
@@ -30,12 +38,7 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>
   { tail -n 60 "$build/build.log"; exit 1; }
 
 # Seeds: the hand-made ones, saved inputs in tests/fuzz/seeds/<name>/, and the
-# real assets, cut to each fuzzer's input size limit: the map's first 16 KB
-# hold its header and some 700 tiles, the music's first 64 KB its headers and
-# several pages of audio; every picture fits whole.
-declare -A max_len=([wdf]=16384 [png]=131072 [sound]=65536 [world]=16384)
-declare -A asset_dir=([wdf]=maps [png]=graphics [sound]=sounds [world]=maps)
-declare -A seed_dir=([wdf]=wdf [png]=png [sound]=sound [world]=wdf)
+# real assets, cut to each fuzzer's input size limit (fuzzers.txt).
 for n in "${names[@]}"; do
   seeds="$build/seeds-run/$n"
   rm -rf "$seeds"

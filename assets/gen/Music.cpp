@@ -4,9 +4,8 @@
 // and reverb tails wrapping round, so the end flows into the start.
 #include "Sounds.h"
 
+#include "OggVorbis.h"
 #include "Raster.h"
-
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -311,66 +310,14 @@ std::vector<float> render() {
 }  // namespace
 
 std::vector<uint8_t> makeBackgroundMusic() {
-    std::vector<float> pcm = render();
-    std::vector<uint8_t> file;
-
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.35f) != 0) throw std::runtime_error("vorbis encoder refused its setup");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", "Market Day in Dovi");
-    vorbis_comment_add_tag(&vc, "ALBUM", "Velmora");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x446F7669);  // a fixed serial number: the same bytes on every build
-
-    auto writePage = [&](const ogg_page& og) {
-        file.insert(file.end(), og.header, og.header + og.header_len);
-        file.insert(file.end(), og.body, og.body + og.body_len);
-    };
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og) != 0) writePage(og);
-
-    auto drain = [&] {
-        ogg_packet op;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og) != 0) writePage(og);
-            }
-        }
-    };
-    const int frames = static_cast<int>(pcm.size() / 2);
-    for (int pos = 0; pos < frames; pos += 1024) {
-        int n = std::min(1024, frames - pos);
-        float** buf = vorbis_analysis_buffer(&vd, n);
-        for (int i = 0; i < n; ++i) {
-            buf[0][i] = pcm[2 * (pos + i)];
-            buf[1][i] = pcm[2 * (pos + i) + 1];
-        }
-        vorbis_analysis_wrote(&vd, n);
-        drain();
-    }
-    vorbis_analysis_wrote(&vd, 0);
-    drain();
-    while (ogg_stream_flush(&os, &og) != 0) writePage(og);
-
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    OggVorbisSettings settings;
+    settings.channels = 2;
+    settings.rate = kRate;
+    settings.quality = 0.35f;
+    settings.serial = 0x446F7669;
+    settings.tags = {{"TITLE", "Market Day in Dovi"}, {"ALBUM", "Velmora"}};
+    std::vector<uint8_t> file = encodeOggVorbis(render(), settings);
+    if (file.empty()) throw std::runtime_error("vorbis encoder refused its setup");
     return file;
 }
 

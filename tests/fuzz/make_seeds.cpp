@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/robust/FileBuilders.h"
-#include "tests/robust/OggBuilder.h"
+#include "tests/support/FileBuilders.h"
+#include "tests/support/SoundFiles.h"
 
 namespace fs = std::filesystem;
 using robust::ByteWriter;
@@ -140,9 +140,9 @@ void SoundSeeds(const fs::path& dir) {
     w.fmtSize = 18;
     Write(dir / "fmt18.wav", robust::WavFile(w, robust::WavSamples(w, 64)));
   }
-  Write(dir / "mono_8000.ogg", robust::OggFile(1, 8000, 2000));
-  Write(dir / "stereo_44100.ogg", robust::OggFile(2, 44100, 4000));
-  Write(dir / "chained_cut.ogg", robust::ChainedOggCutInSecondLink());
+  Write(dir / "mono_8000.ogg", soundfiles::OggTone(1, 8000, 2000));
+  Write(dir / "stereo_44100.ogg", soundfiles::OggTone(2, 44100, 4000));
+  Write(dir / "chained_cut.ogg", soundfiles::ChainedOggCutInSecondLink());
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(SetImageTest, CountComesFromTwoTruncatedQuotients) {
     ts.SetTileWidth(c.cellWidth);
     ts.SetTileHeight(c.cellHeight);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ts.SetImage(path), 0);
+    ts.SetImage(path);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ts.GetPath(), path);
     EXPECT_EQ(ts.GetTileCount(), c.count);
@@ -119,7 +119,7 @@ TEST_F(SetImageTest, FailuresKeepCountAndImageButStoreThePath) {
     ts.SetTileWidth(c.cellWidth);
     ts.SetTileHeight(c.cellHeight);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ts.SetImage(c.path), 0);
+    ts.SetImage(c.path);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
     EXPECT_EQ(ts.GetPath(), c.path);
     EXPECT_EQ(ts.GetTileCount(), 130);

@@ -1,6 +1,6 @@
 // The replay's key script: runs of frames with the same keys held (bits of
 // replay::kKey*), from the second game frame on; the first runs with none.
-// Recorded by recorder/record_script.cpp: over 3300 frames it kills all six bugs,
+// Recorded by recorder/RecordScript.cpp: over 3300 frames it kills all six bugs,
 // draws 110 spits and leaves the avatar with 3 of its 5 containers.
 #pragma once
 

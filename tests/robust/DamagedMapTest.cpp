@@ -22,8 +22,8 @@
 #include "level/TVOTile.h"
 #include "level/TWDFReader.h"
 #include "platform/stream.h"
-#include "tests/robust/FileBuilders.h"
 #include "tests/robust/Isolated.h"
+#include "tests/support/FileBuilders.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "platform/image.h"
 #include "platform/stream.h"
-#include "tests/robust/FileBuilders.h"
 #include "tests/robust/Isolated.h"
+#include "tests/support/FileBuilders.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "platform/mixer.h"
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
-#include "tests/robust/FileBuilders.h"
 #include "tests/robust/Isolated.h"
-#include "tests/robust/OggBuilder.h"
+#include "tests/support/FileBuilders.h"
+#include "tests/support/SoundFiles.h"
 
 #ifdef VELMORA_HAVE_ASSETS
 #include "assets/EmbeddedAssets.h"
@@ -196,7 +196,7 @@ std::vector<SoundCase> SoundCases() {
   }
 
   // Four seconds: a few pages of audio after the two header pages.
-  const Bytes ogg = robust::OggFile(2, 44100, 4 * 44100);
+  const Bytes ogg = soundfiles::OggTone(2, 44100, 4 * 44100);
   if (!ogg.empty()) {
     cases.push_back({"Ogg cut in its first page", Cut(ogg, 20), false});
     cases.push_back({"Ogg cut after its first page", Cut(ogg, 58), false});
@@ -205,7 +205,7 @@ std::vector<SoundCase> SoundCases() {
     cases.push_back({"Ogg with a damaged audio page", Flipped(ogg, ogg.size() * 3 / 4), true, 2 * kMixRate});
     // Found by the sound fuzzer: a chained stream, the headers of a first
     // link, then a second link whose header pages are cut.
-    SoundCase chained{"chained Ogg whose second link's headers are cut", robust::ChainedOggCutInSecondLink(), true};
+    SoundCase chained{"chained Ogg whose second link's headers are cut", soundfiles::ChainedOggCutInSecondLink(), true};
     chained.libraryLeaks = true;
     cases.push_back(chained);
   }

@@ -150,15 +150,14 @@ TEST_F(GameBodyTest, StartUpLoadsSoundsMakesTheWorldAndTitlesTheStartScreen) {
     EXPECT_NE(OpenInputStream(std::string("incbin::") + kEmbeddedAssets[i].name), nullptr) << kEmbeddedAssets[i].name;
   }
 
-  // The start screen shows the title and a one-line credit of at most 42
-  // characters, both centred.
+  // The start screen shows the title and a one-line credit (at most 42
+  // characters), both centred in its 340 pixels with 8-pixel letters:
+  // (340 - 7 * 8) / 2 = 142 and (340 - 19 * 8) / 2 = 94.
   const auto texts = OfKind(SplitFrames(tb->calls).at(0), TRecordedCall::kText);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(Describe(texts[0]), "text 'Velmora' 142,10 rgb 0,0,0");
-  const std::string credit = texts[1].text;
-  EXPECT_FALSE(credit.empty());
-  EXPECT_LE(credit.size(), 42u);
-  EXPECT_EQ(texts[1].x, static_cast<float>((340 - 8 * static_cast<int>(credit.size())) / 2));
+  EXPECT_EQ(texts[1].text, "by the Velmora team");
+  EXPECT_EQ(texts[1].x, 94.0f);
   EXPECT_EQ(texts[1].y, 34.0f);
 }
 

@@ -24,32 +24,11 @@
 #include "platform/test_backend.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
+#include "tests/world/WorldBuilders.h"
 
 namespace actor_test {
 
-// RGBA picture of cols x rows cells; every pixel of cell n has red n + 1 and
-// the given alpha, so a drawn or cut cell can be told apart.
-inline std::vector<uint8_t> CellPicture(int cols, int rows, int cellW, int cellH, uint8_t alpha = 255) {
-  const int width = cols * cellW, height = rows * cellH;
-  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  for (int py = 0; py < height; ++py) {
-    for (int px = 0; px < width; ++px) {
-      const int cell = (py / cellH) * cols + (px / cellW);
-      uint8_t* p = &rgba[(static_cast<size_t>(py) * width + px) * 4];
-      p[0] = static_cast<uint8_t>(cell + 1);
-      p[1] = 0;
-      p[2] = 0;
-      p[3] = alpha;
-    }
-  }
-  return rgba;
-}
-
-// A sheet of solid cells, cut in memory.
-inline TImageRef SolidSheet(int cols, int rows, int cellW, int cellH) {
-  TImageRef picture = MakeImageFromRGBA(cols * cellW, rows * cellH, CellPicture(cols, rows, cellW, cellH));
-  return CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
-}
+using worldtest::CellPicture;
 
 // A sheet whose cell n is solid where solid(n, x, y) holds (x, y inside the
 // cell) and clear elsewhere: shapes on which the frame or the turn decides.
@@ -91,19 +70,6 @@ inline std::string RegisterPNG(int width, int height, const std::vector<uint8_t>
 
 inline std::string RegisterCellPNG(int cols, int rows, int cellW, int cellH) {
   return RegisterPNG(cols * cellW, rows * cellH, CellPicture(cols, rows, cellW, cellH));
-}
-
-inline TVOTileRef MakeTile(int32_t x, int32_t y, uint16_t w = 32, uint16_t h = 32, uint8_t passable = 0,
-                           uint16_t imgvalue = 0) {
-  auto tile = std::make_shared<TVOTile>();
-  tile->x = x;
-  tile->y = y;
-  tile->w = w;
-  tile->h = h;
-  tile->passable = passable;
-  tile->imgvalue = imgvalue;
-  tile->zorder = 0;
-  return tile;
 }
 
 inline TListRef ListOf(std::initializer_list<ObjectRef> items) {

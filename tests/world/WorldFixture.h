@@ -1,6 +1,7 @@
 // Shared set-up for the engine and world tests: a fresh test backend with an
 // open 640x480 display, fresh game globals with the screen centre set, and
-// small builders for tiles, sheets, sounds and map files.
+// small builders for tilesets, sounds and map files (tiles and sheets:
+// WorldBuilders.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "platform/test_backend.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
+#include "tests/world/WorldBuilders.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"
 #include "world/TMapEngine.h"
@@ -34,32 +36,6 @@
 #include "world/TWorldMap.h"
 
 namespace worldtest {
-
-// A picture of cols x rows cells, every pixel white with the given alpha, cut
-// into its cells. The handle stays at the top-left unless asked otherwise.
-inline TImageRef SolidSheet(int cellW, int cellH, int cols, int rows, uint8_t alpha = 255, bool centred = false) {
-  const int w = cellW * cols, h = cellH * rows;
-  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = alpha;
-  TImageRef picture = MakeImageFromRGBA(w, h, std::move(rgba));
-  TImageRef sheet = CutImageSheet(*picture, cellW, cellH, 0, cols * rows);
-  if (centred) CenterImageHandle(sheet);
-  return sheet;
-}
-
-inline TVOTileRef Tile(int x, int y, int w = 32, int h = 32, uint16_t listindex = 0, uint16_t imgindex = 0,
-                       uint8_t passable = 1) {
-  auto t = std::make_shared<TVOTile>();
-  t->x = x;
-  t->y = y;
-  t->w = static_cast<uint16_t>(w);
-  t->h = static_cast<uint16_t>(h);
-  t->listindex = listindex;
-  t->imgindex = imgindex;
-  t->passable = passable;
-  t->zorder = 0;
-  return t;
-}
 
 inline TVOTilesetRef Tileset(int index, const TImageRef& image) {
   auto ts = std::make_shared<TVOTileset>();
@@ -75,7 +51,7 @@ inline TVOTilesetRef Tileset(int index, const TImageRef& image) {
 inline TVOEnemyTilesetRef EnemySheet(int id, int cell, int frames) {
   auto sheet = std::make_shared<TVOEnemyTileset>();
   sheet->index = id;
-  sheet->image = SolidSheet(cell, cell, frames, 1, 255, true);
+  sheet->image = SolidSheet(frames, 1, cell, cell, 255, true);
   sheet->tilewidth = cell;
   sheet->tileheight = cell;
   sheet->tilecount = frames;
@@ -221,7 +197,7 @@ class WorldTest : public ::testing::Test {
     e->SetSize(200, 150);
     e->SetViewportSize(0.0f, 0.0f, 640, 480);
     e->SetLayerCount(layers);
-    tileSheet = SolidSheet(32, 32, 4, 1);
+    tileSheet = SolidSheet(4, 1, 32, 32);
     e->AddMapTileset(Tileset(0, tileSheet));
     return e;
   }

@@ -18,7 +18,7 @@
 #include "platform/mixer.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/stream.h"
-#include "tests/backend/SoundFiles.h"
+#include "tests/support/SoundFiles.h"
 
 using soundfiles::MakeWav;
 

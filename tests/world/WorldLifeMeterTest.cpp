@@ -20,12 +20,12 @@ TEST_F(LifeMeter, OneContainerPerUnitOfMaximumLife) {
       {6.0f, 5.0f, {F, F, F, F, F, F}}, {5.5f, 5.0f, {F, F, F, F, F, H}}, {0.25f, 2.9f, {H, E}},
   };
   auto meter = std::make_shared<TLifeMeter>();
-  meter->image = SolidSheet(16, 16, 3, 1);
+  meter->image = SolidSheet(3, 1, 16, 16);
   meter->intWidth = meter->intHeight = 16;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "life " << c.life << " of " << c.max);
     tb->ClearRecord();
-    EXPECT_EQ(meter->Draw(c.life, c.max), 0);
+    meter->Draw(c.life, c.max);
     auto draws = ImageCalls(*tb);
     ASSERT_EQ(draws.size(), c.frames.size());
     for (size_t i = 0; i < draws.size(); ++i) {

@@ -13,29 +13,30 @@ struct CullCase {
   int tileX, tileY, w, h;
   float camX, camY;
   bool drawn;
+  float drawX, drawY;  // where it is drawn: the tile's place plus the camera's
 };
 
 TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
   const CullCase cases[] = {
-      {"left edge exactly one width out", -32, 100, 32, 32, 0.0f, 0.0f, false},
-      {"half a pixel into the left edge", -31, 100, 32, 32, -0.5f, 0.0f, true},
-      {"past the right edge within a width", 650, 100, 32, 32, 0.0f, 0.0f, true},
-      {"one width past the right edge", 672, 100, 32, 32, 0.0f, 0.0f, false},
-      {"last pixel before that", 671, 100, 32, 32, 0.0f, 0.0f, true},
-      {"top edge exactly one height out", 100, -32, 32, 32, 0.0f, 0.0f, false},
-      {"past the bottom edge within a height", 100, 511, 32, 32, 0.0f, 0.0f, true},
-      {"one height past the bottom edge", 100, 512, 32, 32, 0.0f, 0.0f, false},
-      {"camera carries the tile into view", 1000, 3100, 32, 32, -895.0f, -3050.0f, true},
-      {"zero-size tile at the origin", 0, 0, 0, 0, 0.0f, 0.0f, false},
-      {"zero-size tile half a pixel in", 0, 0, 0, 0, 0.5f, 0.5f, true},
-      {"zero-size tile at the right edge", 640, 100, 0, 0, 0.0f, 0.0f, false},
+      {"left edge exactly one width out", -32, 100, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"half a pixel into the left edge", -31, 100, 32, 32, -0.5f, 0.0f, true, -31.5f, 100},
+      {"past the right edge within a width", 650, 100, 32, 32, 0.0f, 0.0f, true, 650, 100},
+      {"one width past the right edge", 672, 100, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"last pixel before that", 671, 100, 32, 32, 0.0f, 0.0f, true, 671, 100},
+      {"top edge exactly one height out", 100, -32, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"past the bottom edge within a height", 100, 511, 32, 32, 0.0f, 0.0f, true, 100, 511},
+      {"one height past the bottom edge", 100, 512, 32, 32, 0.0f, 0.0f, false, 0, 0},
+      {"camera carries the tile into view", 1000, 3100, 32, 32, -895.0f, -3050.0f, true, 105, 50},
+      {"zero-size tile at the origin", 0, 0, 0, 0, 0.0f, 0.0f, false, 0, 0},
+      {"zero-size tile half a pixel in", 0, 0, 0, 0, 0.5f, 0.5f, true, 0.5f, 0.5f},
+      {"zero-size tile at the right edge", 640, 100, 0, 0, 0.0f, 0.0f, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tb->ClearRecord();
     auto e = MakeEngine(1);
     MakeAvatar(*e);
-    auto t = Tile(c.tileX, c.tileY, c.w, c.h, 0, 3);
+    auto t = Tile(c.tileX, c.tileY, c.w, c.h, 1, 0, 3);
     (*e->objMapTiles)[0]->AddLast(t);
     e->SetMapX(c.camX);
     e->SetMapY(c.camY);
@@ -48,8 +49,8 @@ TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
     ASSERT_EQ(inList.size(), c.drawn ? 1u : 0u);
     if (c.drawn) {
       EXPECT_EQ(inList[0], t);
-      EXPECT_FLOAT_EQ(draws[0].x, static_cast<float>(c.tileX + static_cast<double>(c.camX)));
-      EXPECT_FLOAT_EQ(draws[0].y, static_cast<float>(c.tileY + static_cast<double>(c.camY)));
+      EXPECT_FLOAT_EQ(draws[0].x, c.drawX);
+      EXPECT_FLOAT_EQ(draws[0].y, c.drawY);
       EXPECT_EQ(draws[0].frame, 3);
       // The sheet's cell, whatever the tile's own size says.
       EXPECT_EQ(draws[0].image, tileSheet.get());
@@ -61,7 +62,7 @@ TEST_F(EngineMap, CullingAdmitsEveryTileInViewAndTheRowJustPastRightAndBottom) {
 TEST_F(EngineMap, OnlyTheAvatarsLayerFillsTheCollisionListInDrawingOrder) {
   auto e = MakeEngine(2);
   MakeAvatar(*e);
-  auto a = Tile(0, 0), b = Tile(32, 0, 32, 32, 0, 0, 0), offscreen = Tile(2000, 0), top = Tile(64, 0);
+  auto a = Tile(0, 0, 32, 32, 1), b = Tile(32, 0), offscreen = Tile(2000, 0, 32, 32, 1), top = Tile(64, 0, 32, 32, 1);
   top->zorder = 1;
   (*e->objMapTiles)[0]->AddLast(a);
   (*e->objMapTiles)[0]->AddLast(offscreen);
@@ -83,7 +84,7 @@ TEST_F(EngineMap, OnlyTheAvatarsLayerFillsTheCollisionListInDrawingOrder) {
 TEST_F(EngineMap, ShowFlagCountsInRenderLayerOnly) {
   auto e = MakeEngine(1);
   MakeAvatar(*e);
-  auto hidden = Tile(0, 0), shown = Tile(32, 0);
+  auto hidden = Tile(0, 0, 32, 32, 1), shown = Tile(32, 0, 32, 32, 1);
   hidden->Show = 0;
   (*e->objMapTiles)[0]->AddLast(hidden);
   (*e->objMapTiles)[0]->AddLast(shown);
@@ -106,7 +107,7 @@ TEST_F(EngineMap, TilesWithoutAPictureAreNotDrawnButStillCollide) {
   auto unloaded = std::make_shared<TVOTileset>();
   unloaded->index = 1;
   e->AddMapTileset(unloaded);
-  auto good = Tile(0, 0, 32, 32, 0), noPicture = Tile(32, 0, 32, 32, 1), noSheet = Tile(64, 0, 32, 32, 7);
+  auto good = Tile(0, 0, 32, 32, 1), noPicture = Tile(32, 0, 32, 32, 1, 1), noSheet = Tile(64, 0, 32, 32, 1, 7);
   for (const auto& t : {good, noPicture, noSheet}) (*e->objMapTiles)[0]->AddLast(t);
 
   e->RenderLayerNew(0);
@@ -123,22 +124,22 @@ TEST_F(EngineMap, TilesWithoutAPictureAreNotDrawnButStillCollide) {
 
 TEST_F(EngineMap, GetImageTakesTheFirstMatchingTilesetAndPassesOverOtherObjects) {
   auto list = std::make_shared<TList>();
-  auto first = SolidSheet(32, 32, 1, 1), second = SolidSheet(32, 32, 1, 1);
+  auto first = SolidSheet(1, 1, 32, 32), second = SolidSheet(1, 1, 32, 32);
   list->AddLast(std::make_shared<TVOTile>());
   list->AddLast(Tileset(2, first));
   list->AddLast(Tileset(2, second));
-  EXPECT_EQ(TMapEngine::GetImage(list, *Tile(0, 0, 32, 32, 2)), first);
+  EXPECT_EQ(TMapEngine::GetImage(list, *Tile(0, 0, 32, 32, 1, 2)), first);
 }
 
 TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
   auto e = MakeEngine(1);
   MakeAvatar(*e);
-  (*e->objMapTiles)[0]->AddLast(Tile(0, 0));
+  (*e->objMapTiles)[0]->AddLast(Tile(0, 0, 32, 32, 1));
   e->SetLayerCount(3);
   // A shorter array than the count says, with a hole in it.
   auto tiles = std::make_shared<TListArray>(2);
   (*tiles)[0] = std::make_shared<TList>();
-  (*tiles)[0]->AddLast(Tile(0, 0));
+  (*tiles)[0]->AddLast(Tile(0, 0, 32, 32, 1));
   e->SetTiles(tiles);
   EXPECT_EQ(e->GetLayerCount(), 3);
 
@@ -158,7 +159,7 @@ TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
   EXPECT_TRUE(ImageCalls(*tb).empty());
 
   // No tileset list: nothing drawn, the collision list left alone.
-  e->objCollisionMap->AddLast(Tile(5, 5));
+  e->objCollisionMap->AddLast(Tile(5, 5, 32, 32, 1));
   e->SetTilesets(nullptr);
   e->RenderLayerNew(0);
   EXPECT_EQ(e->objCollisionMap->Count(), 1);
@@ -166,10 +167,10 @@ TEST_F(EngineMap, NoLayerDrawingOrRemovalReadsPastTheLayerArray) {
 
 TEST_F(EngineMap, RemoveTilesetTakesItsTilesOutOfEveryLayer) {
   auto e = MakeEngine(2);
-  auto other = Tileset(1, SolidSheet(32, 32, 1, 1));
+  auto other = Tileset(1, SolidSheet(1, 1, 32, 32));
   e->AddMapTileset(other);
-  auto keep0 = Tile(0, 0, 32, 32, 0), drop0a = Tile(32, 0, 32, 32, 1), drop0b = Tile(64, 0, 32, 32, 1);
-  auto keep1 = Tile(0, 32, 32, 32, 0), drop1 = Tile(32, 32, 32, 32, 1);
+  auto keep0 = Tile(0, 0, 32, 32, 1), drop0a = Tile(32, 0, 32, 32, 1, 1), drop0b = Tile(64, 0, 32, 32, 1, 1);
+  auto keep1 = Tile(0, 32, 32, 32, 1), drop1 = Tile(32, 32, 32, 32, 1, 1);
   for (const auto& t : {drop0a, drop0b, keep0}) (*e->objMapTiles)[0]->AddLast(t);
   for (const auto& t : {drop1, keep1}) (*e->objMapTiles)[1]->AddLast(t);
   e->objCollisionMap->AddLast(drop0a);
@@ -261,7 +262,7 @@ TEST_F(EngineMap, SetLayerCountKeepsTheListsItCanAndFillsTheRest) {
     auto old = std::make_shared<TListArray>(2);
     (*old)[0] = std::make_shared<TList>();
     (*old)[1] = std::make_shared<TList>();
-    (*old)[1]->AddLast(Tile(0, 0));
+    (*old)[1]->AddLast(Tile(0, 0, 32, 32, 1));
     e.SetTiles(old);
 
     e.SetLayerCount(c.count);
@@ -313,7 +314,7 @@ TEST_F(EngineMap, SizeViewportAndCollisionRect) {
   e.mw = 12.9f;
   EXPECT_EQ(e.GetMapWidth(), 12);
 
-  e.objCollisionMap->AddLast(Tile(0, 0));
+  e.objCollisionMap->AddLast(Tile(0, 0, 32, 32, 1));
   e.SetCollisionRect(32, 32);
   EXPECT_EQ(e.TileWidth, 31);
   EXPECT_EQ(e.TileHeight, 31);

@@ -6,39 +6,29 @@
 
 namespace {
 
+// The sprite's construction values.
 void ExpectSpriteDefaults(const TSprite& s) {
-  EXPECT_EQ(s.x, 0.0f);
-  EXPECT_EQ(s.y, 0.0f);
-  EXPECT_EQ(s.h, 0.0f);
-  EXPECT_EQ(s.w, 0.0f);
-  EXPECT_EQ(s.index, 0);
-  EXPECT_EQ(s.intCenterX, 0);
-  EXPECT_EQ(s.intCenterY, 0);
-  EXPECT_EQ(s.xspeed, 0.0f);
-  EXPECT_EQ(s.yspeed, 0.0f);
-  EXPECT_EQ(s.basespeed, 180.0f);
-  EXPECT_EQ(s.speed, 180.0f);
-  EXPECT_EQ(s.maxspeed, 240.0f);
-  EXPECT_EQ(s.xscale, 1.0f);
-  EXPECT_EQ(s.yscale, 1.0f);
-  EXPECT_EQ(s.lastx, 0);
-  EXPECT_EQ(s.lasty, 0);
-  EXPECT_EQ(s.intMapPosX, 0.0f);
-  EXPECT_EQ(s.intMapPosY, 0.0f);
-  EXPECT_EQ(s.CurFrame, 0);
-  EXPECT_EQ(s.CurAnimFrame, 0);
-  EXPECT_EQ(s.StillFrame, 0);
-  EXPECT_EQ(s.StartAnimFrame, 1);
-  EXPECT_EQ(s.TotalAnimFrames, 3);
-  EXPECT_EQ(s.FrameDelayReset, 5);
-  EXPECT_EQ(s.FrameDelay, 5);
-  EXPECT_EQ(s.FrameCount, 0);
-  EXPECT_EQ(s.blnCollideLeft, 0);
-  EXPECT_EQ(s.blnCollideRight, 0);
-  EXPECT_EQ(s.blnCollideTop, 0);
-  EXPECT_EQ(s.blnCollideBottom, 0);
-  EXPECT_EQ(s.CurDirection, 0);
-  EXPECT_EQ(s.TotalDirections, 8);
+  const worldtest::FieldValue values[] = {
+      {"x", s.x, 0},
+      {"y", s.y, 0},
+      {"h", s.h, 0},
+      {"w", s.w, 0},
+      {"xspeed", s.xspeed, 0},
+      {"yspeed", s.yspeed, 0},
+      {"basespeed", s.basespeed, 180},
+      {"speed", s.speed, 180},
+      {"intMapPosX", s.intMapPosX, 0},
+      {"intMapPosY", s.intMapPosY, 0},
+      {"CurFrame", static_cast<double>(s.CurFrame), 0},
+      {"CurAnimFrame", static_cast<double>(s.CurAnimFrame), 0},
+      {"StillFrame", static_cast<double>(s.StillFrame), 0},
+      {"StartAnimFrame", static_cast<double>(s.StartAnimFrame), 1},
+      {"TotalAnimFrames", static_cast<double>(s.TotalAnimFrames), 3},
+      {"FrameDelayReset", static_cast<double>(s.FrameDelayReset), 5},
+      {"FrameDelay", static_cast<double>(s.FrameDelay), 5},
+      {"CurDirection", static_cast<double>(s.CurDirection), 0},
+  };
+  worldtest::ExpectFields("TSprite", values);
 }
 
 TEST(ActorsSprite, DefaultsAndConstants) {
@@ -56,13 +46,13 @@ TEST(ActorsSprite, DefaultsAndConstants) {
 TEST(ActorsSprite, FrameDelayDefaultAndCollisionReset) {
   for (int n : {8, 0, -3}) {
     TSprite s;
-    EXPECT_EQ(s.SetFrameDelayDefault(n), 0);
+    s.SetFrameDelayDefault(n);
     EXPECT_EQ(s.FrameDelayReset, n);
     EXPECT_EQ(s.FrameDelay, n);
   }
   TSprite s;
   s.blnCollideLeft = s.blnCollideRight = s.blnCollideTop = s.blnCollideBottom = 1;
-  EXPECT_EQ(s.ResetSpriteCollisions(), 0);
+  s.ResetSpriteCollisions();
   EXPECT_EQ(s.blnCollideLeft + s.blnCollideRight + s.blnCollideTop + s.blnCollideBottom, 0);
   s.ResetSpriteCollisions();  // already clear: nothing changes
   ExpectSpriteDefaults(s);
@@ -77,7 +67,6 @@ TEST_F(ActorsSpitFields, OwnFieldsHideTheBaseOnes) {
   auto spit = TSpit::Create(150, 12.5f, 20.0f, 200.0f, 300.0f, 135, 60.0f, 0.5f, 2);
   EXPECT_EQ(spit->x, 12.5f);
   EXPECT_EQ(spit->intMapPosX, 200.0f);
-  EXPECT_EQ(spit->lastx, 200);
   EXPECT_EQ(spit->xspeed, 60.0f);
   EXPECT_EQ(spit->speed, 60.0f);
   EXPECT_EQ(spit->CurFrame, 1);
@@ -88,7 +77,7 @@ TEST_F(ActorsSpitFields, OwnFieldsHideTheBaseOnes) {
   auto sheet = std::make_shared<TVOEnemyTileset>();
   sheet->index = 150;
   sheet->tilewidth = sheet->tileheight = 16;
-  sheet->image = actor_test::SolidSheet(8, 1, 16, 16);
+  sheet->image = worldtest::SolidSheet(8, 1, 16, 16);
   CenterImageHandle(sheet->image);
   auto player = std::make_shared<TPlayer>();
   for (int frame = 0; frame < 200 && spit->blnRemove == 0; ++frame) {

@@ -21,7 +21,7 @@ TEST_F(ActorsEnemySheet, CellCountsCentresAndHandles) {
   };
   for (const auto& c : cases) {
     const int cols = c.picW / c.cellW + 1, rows = c.picH / c.cellH + 1;
-    auto rgba = actor_test::CellPicture(cols, rows, c.cellW, c.cellH);
+    auto rgba = worldtest::CellPicture(cols, rows, c.cellW, c.cellH);
     // Crop the picture to its size: the extra column and row make the strips.
     std::vector<uint8_t> cropped;
     for (int y = 0; y < c.picH; ++y) {

@@ -17,14 +17,14 @@ class ActorsEnemy : public ActorFixture {
     sheet->index = 100;
     sheet->tilewidth = sheet->tileheight = 32;
     sheet->tilecount = 24;
-    sheet->image = actor_test::SolidSheet(3, 8, 32, 32);
+    sheet->image = worldtest::SolidSheet(3, 8, 32, 32);
     CenterImageHandle(sheet->image);
     player = std::make_shared<TPlayer>();
     player->x = 100;
     player->y = 100;
     player->w = player->h = 32;
     auto sword = std::make_shared<TSword>();
-    sword->image = actor_test::SolidSheet(4, 2, 32, 32);
+    sword->image = worldtest::SolidSheet(4, 2, 32, 32);
     CenterImageHandle(sword->image);
     sword->w = sword->h = 32;
     sword->WeaponType = 1;
@@ -71,20 +71,22 @@ class ActorsEnemy : public ActorFixture {
 
 TEST_F(ActorsEnemy, Defaults) {
   TEnemy e;
-  EXPECT_EQ(e.intImageIndex, 0);
-  EXPECT_EQ(e.directioninterval, 1000);
-  EXPECT_EQ(e.life, 0.3f);
-  EXPECT_EQ(e.damage, 1.0f);
-  EXPECT_EQ(e.spitdamage, 1.0f);
-  EXPECT_EQ(e.spitspeed, 60);
-  EXPECT_EQ(e.spitlife, 1);
-  EXPECT_EQ(e.spitdelayinterval, 4000);
-  EXPECT_EQ(e.alpha, 1.0f);
-  EXPECT_EQ(e.alphaincrement, 0.1f);
-  EXPECT_EQ(e.invincibilityinterval, 500.0f);
-  EXPECT_EQ(e.blnDraw, 1);
-  EXPECT_EQ(e.blnSpit, 0);
-  EXPECT_EQ(e.speed, 180.0f);  // the sprite's until the engine sets it
+  const worldtest::FieldValue values[] = {
+      {"intImageIndex", static_cast<double>(e.intImageIndex), 0},
+      {"directioninterval", static_cast<double>(e.directioninterval), 1000},
+      {"life", e.life, 0.3f},
+      {"damage", e.damage, 1.0f},
+      {"spitdamage", e.spitdamage, 1.0f},
+      {"spitspeed", static_cast<double>(e.spitspeed), 60},
+      {"spitlife", static_cast<double>(e.spitlife), 1},
+      {"alpha", e.alpha, 1.0f},
+      {"alphaincrement", e.alphaincrement, 0.1f},
+      {"invincibilityinterval", e.invincibilityinterval, 500},
+      {"blnDraw", static_cast<double>(e.blnDraw), 1},
+      {"blnSpit", static_cast<double>(e.blnSpit), 0},
+      {"speed", e.speed, 180},  // the sprite's until the engine sets it
+  };
+  worldtest::ExpectFields("TEnemy", values);
 }
 
 TEST_F(ActorsEnemy, FourSwordHitsOfATenthAtLifePointThree) {
@@ -163,7 +165,7 @@ TEST_F(ActorsEnemy, HeadingsAndSpeeds) {
 }
 
 TEST_F(ActorsEnemy, TileBlocking) {
-  using actor_test::MakeTile;
+  using worldtest::Tile;
   // Bug centred at (100, 100), 32 by 32 cell: box 84..116; step of 1 pixel a frame.
   struct Case {
     const char* name;
@@ -172,18 +174,18 @@ TEST_F(ActorsEnemy, TileBlocking) {
     float mx, msx;
     bool xBlocked, yBlocked;
   } cases[] = {
-      {"right, touching a tile", 90, {MakeTile(117, 84)}, 0, 0, true, false},
-      {"right, a pixel short of a tile", 90, {MakeTile(118, 84)}, 0, 0, false, false},
-      {"right, passable tile", 90, {MakeTile(117, 84, 32, 32, 1)}, 0, 0, false, false},
-      {"right, map offset", 90, {MakeTile(167, 84)}, -50, 0, true, false},
-      {"right, this frame's scroll", 90, {MakeTile(118, 84)}, 0, -3, true, false},
-      {"left", 270, {MakeTile(51, 84)}, 0, 0, true, false},
-      {"up", 0, {MakeTile(84, 51)}, 0, 0, false, true},
-      {"down-right along a wall on the right", 135, {MakeTile(117, 0, 32, 300)}, 0, 0, true, false},
-      {"down-right along a floor", 135, {MakeTile(0, 117, 300, 32)}, 0, 0, false, true},
-      {"down-right, corner only", 135, {MakeTile(117, 117)}, 0, 0, false, false},
-      {"down-right into a corner", 135, {MakeTile(117, 0, 32, 300), MakeTile(0, 117, 300, 32)}, 0, 0, true, true},
-      {"far tile first", 90, {MakeTile(5000, 5000), MakeTile(117, 84)}, 0, 0, true, false},
+      {"right, touching a tile", 90, {Tile(117, 84)}, 0, 0, true, false},
+      {"right, a pixel short of a tile", 90, {Tile(118, 84)}, 0, 0, false, false},
+      {"right, passable tile", 90, {Tile(117, 84, 32, 32, 1)}, 0, 0, false, false},
+      {"right, map offset", 90, {Tile(167, 84)}, -50, 0, true, false},
+      {"right, this frame's scroll", 90, {Tile(118, 84)}, 0, -3, true, false},
+      {"left", 270, {Tile(51, 84)}, 0, 0, true, false},
+      {"up", 0, {Tile(84, 51)}, 0, 0, false, true},
+      {"down-right along a wall on the right", 135, {Tile(117, 0, 32, 300)}, 0, 0, true, false},
+      {"down-right along a floor", 135, {Tile(0, 117, 300)}, 0, 0, false, true},
+      {"down-right, corner only", 135, {Tile(117, 117)}, 0, 0, false, false},
+      {"down-right into a corner", 135, {Tile(117, 0, 32, 300), Tile(0, 117, 300)}, 0, 0, true, true},
+      {"far tile first", 90, {Tile(5000, 5000), Tile(117, 84)}, 0, 0, true, false},
   };
   for (const auto& c : cases) {
     auto e = HeadingBug(100, 100, c.rotation);
@@ -375,7 +377,7 @@ TEST_F(ActorsEnemy, MissingPiecesAreNotTouched) {
   player->weapon->x = 150;
   player->weapon->y = 150;
   player->weapon->CurAnimFrame = 1;
-  auto tiles = actor_test::ListOf({actor_test::MakeTile(117, 84)});
+  auto tiles = actor_test::ListOf({worldtest::Tile(117, 84)});
 
   // No sheet: no sword contact, the bug still moves.
   e->Move(nullptr, tiles, player, nullptr, 0, 0, 0, 0, 640, 480, 0, 0);

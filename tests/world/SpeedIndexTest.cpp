@@ -39,23 +39,29 @@ class TileIndexTest : public WorldTest {
     for (int row = 0; row < 30; ++row) {
       for (int col = 0; col < 40; ++col) {
         if (Int(0, 9) == 0) continue;  // holes
-        auto t = Tile(col * 32, row * 32, 32, 32, 0, static_cast<uint16_t>(Int(0, 3)), Int(0, 2) == 0 ? 0 : 1);
+        // The draws of each tile in a fixed order: the layer is the same on every compiler.
+        const uint8_t passable = Int(0, 2) == 0 ? 0 : 1;
+        const auto imgindex = static_cast<uint16_t>(Int(0, 3));
+        auto t = Tile(col * 32, row * 32, 32, 32, passable, 0, imgindex);
         list->AddLast(t);
         made.push_back(t);
         switch (Int(0, 16)) {
           case 0:  // off the grid, up to two cells wide
           case 6:
-          case 7:
-            list->AddLast(Tile(col * 32 + Int(-31, 31), row * 32 + Int(-31, 31), Int(1, 64), Int(1, 64), 0, 1,
-                               static_cast<uint8_t>(Int(0, 1))));
-            break;
+          case 7: {
+            const auto p = static_cast<uint8_t>(Int(0, 1));
+            const int h = Int(1, 64), w = Int(1, 64), y = row * 32 + Int(-31, 31), x = col * 32 + Int(-31, 31);
+            list->AddLast(Tile(x, y, w, h, p, 0, 1));
+          } break;
           case 1:  // size 0, as the shipped map has at (0, 0)
-            list->AddLast(Tile(col * 32 + Int(0, 32), row * 32 + Int(0, 32), 0, 0, 0, 0, 0));
+            list->AddLast(Tile(col * 32 + Int(0, 32), row * 32 + Int(0, 32), 0, 0));
             break;
           case 2:  // wider or taller than a cell
-            list->AddLast(Tile(col * 32 - Int(0, 200), row * 32 - Int(0, 100), Int(65, 700), Int(1, 300), 0, 2,
-                               static_cast<uint8_t>(Int(0, 1))));
-            break;
+          {
+            const auto p = static_cast<uint8_t>(Int(0, 1));
+            const int h = Int(1, 300), w = Int(65, 700), y = row * 32 - Int(0, 100), x = col * 32 - Int(0, 200);
+            list->AddLast(Tile(x, y, w, h, p, 0, 2));
+          } break;
           case 3:  // not a tile at all
             list->AddLast(Tileset(7, nullptr));
             break;
@@ -63,7 +69,7 @@ class TileIndexTest : public WorldTest {
             list->AddLast(made[static_cast<size_t>(Int(0, static_cast<int>(made.size()) - 1))]);
             break;
           case 5: {  // hidden from RenderLayer
-            auto hidden = Tile(col * 32 + 16, row * 32 + 16, 32, 32, 0, 3, 0);
+            auto hidden = Tile(col * 32 + 16, row * 32 + 16, 32, 32, 0, 0, 3);
             hidden->Show = 0;
             list->AddLast(hidden);
             break;
@@ -73,9 +79,9 @@ class TileIndexTest : public WorldTest {
         }
       }
     }
-    for (int i = 0; i < 20; ++i) list->AddLast(Tile(0, 0, 0, 0, 0, 0, 0));
-    list->AddLast(Tile(2000000000, -2000000000, 32, 32, 0, 0, 0));  // far out
-    list->AddLast(Tile(-5000, 300, 65535, 40, 0, 1, 0));             // a wall across everything
+    for (int i = 0; i < 20; ++i) list->AddLast(Tile(0, 0, 0, 0));
+    list->AddLast(Tile(2000000000, -2000000000));         // far out
+    list->AddLast(Tile(-5000, 300, 65535, 40, 0, 0, 1));  // a wall across everything
     return list;
   }
 
@@ -87,7 +93,7 @@ class TileIndexTest : public WorldTest {
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 10; ++col) {
         const int w = Int(0, 9) == 0 ? Int(65, 120) : Int(0, 64), h = Int(0, 9) == 0 ? Int(65, 120) : Int(0, 64);
-        list->AddLast(Tile(col * 160 + Int(0, 20), row * 160 + Int(0, 20), w, h, 0, 0, 0));
+        list->AddLast(Tile(col * 160 + Int(0, 20), row * 160 + Int(0, 20), w, h));
       }
     }
     return list;
@@ -321,7 +327,7 @@ TEST_F(TileIndexTest, ChangesToTheListAreSeenByTheNextFrame) {
   auto e = MakeEngine(1);
   MakeAvatar(*e);
   const TListRef layer = (*e->objMapTiles)[0];
-  for (int col = 0; col < 30; ++col) layer->AddLast(Tile(col * 32, 64, 32, 32, 0, 0, 1));
+  for (int col = 0; col < 30; ++col) layer->AddLast(Tile(col * 32, 64, 32, 32, 1));
   auto frameTiles = [&]() {
     tb->ClearRecord();
     e->ResetCollisionLayer();
@@ -331,7 +337,7 @@ TEST_F(TileIndexTest, ChangesToTheListAreSeenByTheNextFrame) {
   EXPECT_EQ(frameTiles(), 21u);  // 0 to 640 inclusive of the column just past the right edge
 
   // Appended, removed and cleared between frames: each shows in the next.
-  auto added = Tile(100, 100, 32, 32, 0, 0, 0);
+  auto added = Tile(100, 100);
   layer->AddLast(added);
   EXPECT_EQ(frameTiles(), 22u);
   layer->Remove(added);
@@ -349,7 +355,7 @@ TEST_F(TileIndexTest, ChangesToTheListAreSeenByTheNextFrame) {
   bug->intMapPosY = 300;
   bug->rotation = 90;
   bug->directionlife = 50000;
-  layer->AddLast(Tile(416, 290, 32, 32, 0, 0, 0));
+  layer->AddLast(Tile(416, 290));
   EXPECT_FALSE(index.Serves(layer.get()));
   bug->Move(sheet, layer, player, nullptr, 0, 0, 0, 0, 640, 480, 0, 0, &index);
   EXPECT_EQ(bug->xspeed, 0.0f);
@@ -369,7 +375,7 @@ TEST(ListReuse, WalksSurviveClearingRemovalAndRefilling) {
   auto list = std::make_shared<TList>();
   std::vector<TVOTileRef> first, second;
   for (int i = 0; i < 6; ++i) {
-    first.push_back(Tile(i, 0));
+    first.push_back(Tile(i, 0, 32, 32, 1));
     list->AddLast(first.back());
   }
   std::vector<int> seen;
@@ -379,7 +385,7 @@ TEST(ListReuse, WalksSurviveClearingRemovalAndRefilling) {
     if (t->x == 2 && round++ == 0) {
       list->Clear();  // the walk stands on element 2
       for (int i = 10; i < 14; ++i) {
-        second.push_back(Tile(i, 0));
+        second.push_back(Tile(i, 0, 32, 32, 1));
         list->AddLast(second.back());
       }
       list->Remove(second[1]);
@@ -391,7 +397,7 @@ TEST(ListReuse, WalksSurviveClearingRemovalAndRefilling) {
   // A scan visits the same elements as the typed walk, in order, passing
   // over other classes, and stops when asked.
   list->AddLast(Tileset(3, nullptr));
-  list->AddLast(Tile(20, 0));
+  list->AddLast(Tile(20, 0, 32, 32, 1));
   std::vector<int> walked, scanned, stopped;
   for (const auto& t : list->Each<TVOTile>()) walked.push_back(t->x);
   list->Scan<TVOTile>([&](TVOTile& t, const ObjectRef& ref) {

@@ -75,7 +75,8 @@ TEST_F(ActorsMovement, KeysToStepsAtSixtyFramesASecond) {
     EXPECT_EQ(p->weapon->active, c.sword) << c.name;
     EXPECT_EQ(p->speedmodifier, c.modifier) << c.name;
     if (c.moveX == 0 && c.moveY == 0 && c.sword == 0) {
-      EXPECT_EQ(p->CurFrame, p->GetAnimFrame(6) * 4) << c.name << ": standing column of the facing";
+      // Every standing case faces 6, whose row of the sheet is 1: frame 4 * 1.
+      EXPECT_EQ(p->CurFrame, 4) << c.name << ": standing column of the facing";
     }
   }
 }
@@ -104,7 +105,7 @@ TEST_F(ActorsMovement, SnapToTheScreenCentre) {
 }
 
 TEST_F(ActorsMovement, TileBlocking) {
-  using actor_test::MakeTile;
+  using worldtest::Tile;
   auto notATile = std::make_shared<TList>();
   struct Case {
     const char* name;
@@ -114,21 +115,21 @@ TEST_F(ActorsMovement, TileBlocking) {
     double dx, dy;
   } cases[] = {
       // Foot box of the avatar at (100, 100): x 108..124, y 124..132.
-      {"wall 2 px ahead", {vk::kRight}, {MakeTile(126, 100)}, 0, 0, 0, 0},
-      {"wall 2 px ahead, camera offset", {vk::kRight}, {MakeTile(226, 150)}, -100, -50, 0, 0},
-      {"wall 4 px ahead: one more step", {vk::kRight}, {MakeTile(128, 100)}, 0, 0, 3, 0},
-      {"touching counts", {vk::kRight}, {MakeTile(127, 100)}, 0, 0, 0, 0},
-      {"wall 2 px to the left", {vk::kLeft}, {MakeTile(74, 100)}, 0, 0, 0, 0},
-      {"wall below", {vk::kDown}, {MakeTile(100, 134)}, 0, 0, 0, 0},
-      {"wall above the feet", {vk::kUp}, {MakeTile(100, 90)}, 0, 0, 0, 0},
-      {"slide down a wall on the right", {vk::kDown, vk::kRight}, {MakeTile(126, 0, 32, 300)}, 0, 0, 0, 3},
-      {"slide right along a floor", {vk::kDown, vk::kRight}, {MakeTile(0, 134, 300, 32)}, 0, 0, 3, 0},
-      {"corner only: steps on diagonally", {vk::kDown, vk::kRight}, {MakeTile(126, 134)}, 0, 0, 3, 3},
-      {"into a corner", {vk::kDown, vk::kRight}, {MakeTile(126, 0, 32, 300), MakeTile(0, 134, 300, 32)}, 0, 0, 0, 0},
-      {"passable tile", {vk::kRight}, {MakeTile(126, 100, 32, 32, 1)}, 0, 0, 3, 0},
+      {"wall 2 px ahead", {vk::kRight}, {Tile(126, 100)}, 0, 0, 0, 0},
+      {"wall 2 px ahead, camera offset", {vk::kRight}, {Tile(226, 150)}, -100, -50, 0, 0},
+      {"wall 4 px ahead: one more step", {vk::kRight}, {Tile(128, 100)}, 0, 0, 3, 0},
+      {"touching counts", {vk::kRight}, {Tile(127, 100)}, 0, 0, 0, 0},
+      {"wall 2 px to the left", {vk::kLeft}, {Tile(74, 100)}, 0, 0, 0, 0},
+      {"wall below", {vk::kDown}, {Tile(100, 134)}, 0, 0, 0, 0},
+      {"wall above the feet", {vk::kUp}, {Tile(100, 90)}, 0, 0, 0, 0},
+      {"slide down a wall on the right", {vk::kDown, vk::kRight}, {Tile(126, 0, 32, 300)}, 0, 0, 0, 3},
+      {"slide right along a floor", {vk::kDown, vk::kRight}, {Tile(0, 134, 300)}, 0, 0, 3, 0},
+      {"corner only: steps on diagonally", {vk::kDown, vk::kRight}, {Tile(126, 134)}, 0, 0, 3, 3},
+      {"into a corner", {vk::kDown, vk::kRight}, {Tile(126, 0, 32, 300), Tile(0, 134, 300)}, 0, 0, 0, 0},
+      {"passable tile", {vk::kRight}, {Tile(126, 100, 32, 32, 1)}, 0, 0, 3, 0},
       {"not a tile", {vk::kRight}, {notATile}, 0, 0, 3, 0},
       // A tile far away still clears the diagonal flags of a straight step.
-      {"far tile then wall", {vk::kRight}, {MakeTile(1000, 1000), MakeTile(126, 100)}, 0, 0, 0, 0},
+      {"far tile then wall", {vk::kRight}, {Tile(1000, 1000), Tile(126, 100)}, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     auto p = MakeAvatar();
@@ -211,7 +212,7 @@ TEST_F(ActorsMovement, TwentyFrameSwing) {
 }
 
 TEST_F(ActorsMovement, LeftAltProbesMapChangeTiles) {
-  using actor_test::MakeTile;
+  using worldtest::Tile;
   // The avatar at x 100: its feet's trial box starts at 111 walking right
   // and at 105 walking left. A tile is near while that left edge lies at
   // most 4 pixels right of the tile's middle.
@@ -236,7 +237,7 @@ TEST_F(ActorsMovement, LeftAltProbesMapChangeTiles) {
     auto p = MakeAvatar();
     Keys({c.key});
     if (c.alt) tb->SetKey(vk::kLeftAlt, true);
-    auto list = actor_test::ListOf({MakeTile(c.tileX, 100, 32, 32, 0, c.value)});
+    auto list = actor_test::ListOf({worldtest::Tile(c.tileX, 100, 32, 32, 0, 0, 0, c.value)});
     Step(*p, list);
     EXPECT_EQ(p->changemap, c.expected);
     EXPECT_EQ(p->x, 100.0f) << "blocked as by any tile";

@@ -18,7 +18,7 @@
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "tests/backend/SoundFiles.h"
+#include "tests/support/SoundFiles.h"
 
 using soundfiles::MakeOgg;
 using soundfiles::MakeWav;

@@ -130,12 +130,12 @@ TEST_F(WorldMap, SetTilesetImageLoadsTheFirstTilesetOfTheIndexOnly) {
 
   w->objMapEngine->SetTilesets(nullptr);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(w->SetTilesetImage(0, "incbin::none/a.png"), 0);
+  w->SetTilesetImage(0, "incbin::none/a.png");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error occured in TWorldMap.SetTilesetPath()\n");
 }
 
 TEST_F(WorldMap, SpriteImagesAreKeptOnce) {
-  auto image = SolidSheet(8, 8, 1, 1);
+  auto image = SolidSheet(1, 1, 8, 8);
   w->AddSpriteImage(image);
   w->AddSpriteImage(image);
   w->AddSprite();
@@ -216,17 +216,17 @@ class WorldFrame : public WorldMap {
     ASSERT_EQ(w->LoadMap(path, 640, 480, 0, 0), 1);
     TMapEngine& e = *w->objMapEngine;
     auto sets = ElementsOf<TVOTileset>(e.objMapTilesets);
-    layer0 = sets[0]->image = SolidSheet(32, 32, 1, 1);
-    layer1 = sets[1]->image = SolidSheet(32, 32, 1, 1);
+    layer0 = sets[0]->image = SolidSheet(1, 1, 32, 32);
+    layer1 = sets[1]->image = SolidSheet(1, 1, 32, 32);
 
     w->AddLifeMeter("incbin::none/life.png");
-    e.objLifeMeter->image = meter = SolidSheet(16, 16, 3, 1);
+    e.objLifeMeter->image = meter = SolidSheet(3, 1, 16, 16);
     w->AddAvatar("incbin::none/avatar.png", 100.0f, 100.0f, 32.0f, 32.0f, 0, 32);
     e.SetMapX(0.0f);
     e.SetMapY(0.0f);
-    e.objAvatar->image = avatar = SolidSheet(32, 32, 4, 8);
+    e.objAvatar->image = avatar = SolidSheet(4, 8, 32, 32);
     w->AddAvatarSword("incbin::none/sword.png", 32.0f, 32.0f, 8);
-    e.objAvatar->weapon->image = sword = SolidSheet(32, 32, 4, 2, 255, true);
+    e.objAvatar->weapon->image = sword = SolidSheet(4, 2, 32, 32, 255, true);
     auto bugSheet = EnemySheet(100, 32, 3), spitSheet = EnemySheet(150, 16, 8);
     bugs = bugSheet->image;
     spits = spitSheet->image;
@@ -298,7 +298,7 @@ TEST_F(WorldFrame, AFrameDrawsFromLayerZeroUpToTheFpsLine) {
 TEST_F(WorldFrame, TheAvatarMeetsTheTilesDrawnInTheFrameBefore) {
   // A map-change wall right of the avatar's feet, drawn from the first frame on.
   TMapEngine& e = *w->objMapEngine;
-  auto wall = Tile(100, 110, 32, 32, 0, 0, 0);
+  auto wall = Tile(100, 110);
   wall->imgvalue = 1000;
   (*e.objMapTiles)[0]->AddLast(wall);
   tb->SetKey(vk::kRight, true);

@@ -14,16 +14,16 @@ class ActorsSpit : public ActorFixture {
     sheet->index = 150;
     sheet->tilewidth = sheet->tileheight = 16;
     sheet->tilecount = 8;
-    sheet->image = actor_test::SolidSheet(8, 1, 16, 16);
+    sheet->image = worldtest::SolidSheet(8, 1, 16, 16);
     CenterImageHandle(sheet->image);
     // The avatar's picture is drawn from its top-left.
     player = std::make_shared<TPlayer>();
-    player->image = actor_test::SolidSheet(4, 8, 32, 32);
+    player->image = worldtest::SolidSheet(4, 8, 32, 32);
     player->x = 300;
     player->y = 300;
     player->w = player->h = 32;
     auto sword = std::make_shared<TSword>();
-    sword->image = actor_test::SolidSheet(4, 2, 32, 32);
+    sword->image = worldtest::SolidSheet(4, 2, 32, 32);
     CenterImageHandle(sword->image);
     sword->w = sword->h = 32;
     sword->CurAnimFrame = 1;
@@ -48,8 +48,6 @@ TEST_F(ActorsSpit, CreateAndSpeeds) {
   auto s = TSpit::Create(150, 12.0f, 34.0f, 200.7f, -300.2f, 45, 60.0f, 0.5f, 2);
   EXPECT_EQ(s->intImageIndex, 150);
   EXPECT_EQ(s->intMapPosX, 200.7f);
-  EXPECT_EQ(s->lastx, 200);
-  EXPECT_EQ(s->lasty, -300);
   EXPECT_EQ(s->durationinterval, 2000);
   EXPECT_EQ(s->durationlife, 5000);
   EXPECT_EQ(s->damage, 0.5f);

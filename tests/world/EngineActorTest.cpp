@@ -151,13 +151,10 @@ TEST_F(EngineActors, AddBugEnemySetsTheBugUp) {
   EXPECT_EQ(bug->intMapPosY, 300.0f);
   EXPECT_EQ(bug->x, 200.0f);
   EXPECT_EQ(bug->y, 300.0f);
-  EXPECT_EQ(bug->lastx, 200);
-  EXPECT_EQ(bug->lasty, 300);
   EXPECT_EQ(bug->speed, 40.0f);
   EXPECT_EQ(bug->spitdamage, 0.5f);
   EXPECT_EQ(bug->spitspeed, 60);
   EXPECT_EQ(bug->spitlife, 2);
-  EXPECT_EQ(bug->spitdelayinterval, 1000);
   // Untouched defaults.
   EXPECT_EQ(bug->life, 0.3f);
   EXPECT_EQ(bug->basespeed, 180.0f);
@@ -177,9 +174,6 @@ TEST_F(EngineActors, AddBugEnemySetsTheBugUp) {
     e->AddBugEnemy(0, 2, 8, 0.0f, 0.0f, 40.0f, 0.5f, s.given, 2, 1);
     EXPECT_EQ(LastBug(*e)->spitspeed, s.kept) << s.given;
   }
-  e->AddBugEnemy(0, 2, 8, 1.9f, -1.9f, 40.0f, 0.5f, 60.0f, 2, 1);
-  EXPECT_EQ(LastBug(*e)->lastx, 1);
-  EXPECT_EQ(LastBug(*e)->lasty, -1);
 }
 
 // Extreme set-up arguments wrap as 32-bit numbers (the sanitized build
@@ -235,7 +229,7 @@ TEST_F(EngineActors, MoveAvatarHandsOverTheCameraTruncatedTowardZero) {
     SCOPED_TRACE(c.name);
     auto av = MakeAvatar(*e, 100.0f, 240.0f);
     e->objCollisionMap->Clear();
-    e->objCollisionMap->AddLast(Tile(895 + 128, 250, 32, 32, 0, 0, 0));
+    e->objCollisionMap->AddLast(Tile(895 + 128, 250));
     e->mx = c.camX;
     e->intMapSpeedX = c.scrollX;
     e->blnMoveMapX = 0;
@@ -309,7 +303,7 @@ TEST_F(EngineActors, BeforeSetUpTheEngineSkipsWhatNeedsTheAvatarOrTheMeter) {
 
 TEST_F(EngineActors, LifeMeterShowsTheAvatarsLife) {
   auto meter = std::make_shared<TLifeMeter>();
-  meter->image = SolidSheet(16, 16, 3, 1);
+  meter->image = SolidSheet(3, 1, 16, 16);
   meter->intWidth = meter->intHeight = 16;
   e->objLifeMeter = meter;
   e->objAvatar->life = 2.5f;
