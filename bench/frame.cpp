@@ -29,8 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TRespReadWDF.h"
 #include "level/TVOLevel.h"
 #include "level/TVOTile.h"
@@ -40,9 +41,8 @@
 #include "platform/input.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
-#include "shell/TDelta.h"
+#include "tests/support/GameSetUp.h"
 #include "world/TEnemy.h"
 #include "world/TMapEngine.h"
 #include "world/TWorldMap.h"

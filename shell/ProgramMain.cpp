@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
@@ -10,8 +12,6 @@
 #include "platform/notice.h"
 #include "platform/runtime.h"
 #include "platform/stream.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "shell/TWindowMode.h"
 #include "world/TWorldMap.h"
 

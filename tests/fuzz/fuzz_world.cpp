@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/stream.h"
 #include "platform/system.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "world/TWorldMap.h"
 
 namespace {

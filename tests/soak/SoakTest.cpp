@@ -24,8 +24,9 @@
 #include <random>
 #include <string>
 
-#include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
@@ -33,8 +34,7 @@
 #include "platform/stream.h"
 #include "platform/system.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
+#include "tests/support/GameSetUp.h"
 #include "world/TWorldMap.h"
 
 #if defined(__SANITIZE_ADDRESS__)

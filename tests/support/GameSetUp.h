@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
 #include "platform/audio.h"
 #include "platform/stream.h"
-#include "shell/GameGlobals.h"
 #include "world/TWorldMap.h"
 
 namespace gamesetup {
