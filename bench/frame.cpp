@@ -250,7 +250,7 @@ void StartUp(const TCase& c) {
   }
   gamesetup::RegisterGameAssets();
   StartPlatformModules();
-  SelectGraphicsDriver(OpenGL2DDriver(), 2);
+  SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
   gamesetup::LoadGameSoundsAndWorld();
   ApplicationTitle = "Velmora";
 }

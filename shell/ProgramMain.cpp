@@ -35,7 +35,7 @@ void ProgramMain() {
 
   StartPlatformModules();
 
-  SelectGraphicsDriver(OpenGL2DDriver(), 2);
+  SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
 
   sndPoof = TSound::Load("incbin::sounds/poof.wav", 0);
   sndBugDeath = TSound::Load("incbin::sounds/bugdeath.wav", 0);

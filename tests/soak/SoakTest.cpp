@@ -115,7 +115,7 @@ class SoakTest : public ::testing::Test {
   void StartGame() {
     ASSERT_EQ(gamesetup::RegisterGameAssets(), kEmbeddedAssetCount);
     StartPlatformModules();
-    SelectGraphicsDriver(OpenGL2DDriver(), 2);
+    SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
     gamesetup::LoadGameSoundsAndWorld();
     ASSERT_TRUE(sndPoof && sndBugDeath && sndSpit && sndSwordSwish && sndBackground);
     ApplicationTitle = "Velmora";
