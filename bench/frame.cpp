@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/EmbeddedAssets.h"
 #include "globals/GameGlobals.h"
 #include "globals/TDelta.h"
 #include "level/TRespReadWDF.h"
@@ -42,7 +41,6 @@
 #include "platform/stream.h"
 #include "platform/test_backend.h"
 #include "shell/ProgramMain.h"
-#include "tests/support/GameSetUp.h"
 #include "world/TEnemy.h"
 #include "world/TMapEngine.h"
 #include "world/TWorldMap.h"
@@ -242,16 +240,15 @@ const char* g_dumpPath = nullptr;
 // a rebuilt map is registered first, so the embedded one is refused.
 void StartUp(const TCase& c) {
   if (c.mapCopies > 0) {
-    for (int i = 0; i < kEmbeddedAssetCount; ++i)
-      RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+    RegisterGameFiles();
     g_mapData = BuildRepeatedMap(c.mapCopies);
     ClearEmbeddedFiles();
     RegisterEmbeddedFile("maps/dovi.wdf", g_mapData.data(), g_mapData.size());
   }
-  gamesetup::RegisterGameAssets();
+  RegisterGameFiles();
   StartPlatformModules();
   SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
-  gamesetup::LoadGameSoundsAndWorld();
+  LoadGameSoundsAndWorld();
   ApplicationTitle = "Velmora";
 }
 
