@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GameSetUp.h"
-#include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TRespReadWDF.h"
 #include "level/TVOLevel.h"
 #include "level/TVOTile.h"
@@ -40,9 +40,7 @@
 #include "platform/input.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
-#include "shell/TDelta.h"
 #include "world/TEnemy.h"
 #include "world/TMapEngine.h"
 #include "world/TWorldMap.h"
@@ -242,16 +240,15 @@ const char* g_dumpPath = nullptr;
 // a rebuilt map is registered first, so the embedded one is refused.
 void StartUp(const TCase& c) {
   if (c.mapCopies > 0) {
-    for (int i = 0; i < kEmbeddedAssetCount; ++i)
-      RegisterEmbeddedFile(kEmbeddedAssets[i].name, kEmbeddedAssets[i].data, kEmbeddedAssets[i].size);
+    RegisterGameFiles();
     g_mapData = BuildRepeatedMap(c.mapCopies);
     ClearEmbeddedFiles();
     RegisterEmbeddedFile("maps/dovi.wdf", g_mapData.data(), g_mapData.size());
   }
-  gamesetup::RegisterGameAssets();
+  RegisterGameFiles();
   StartPlatformModules();
-  SelectGraphicsDriver(OpenGL2DDriver(), 2);
-  gamesetup::LoadGameSoundsAndWorld();
+  SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
+  LoadGameSoundsAndWorld();
   ApplicationTitle = "Velmora";
 }
 

@@ -24,6 +24,9 @@ class TGraphicsDriver : public Object {
 };
 // The 2D drawing driver over OpenGL (on the test backend: the test driver).
 std::shared_ptr<TGraphicsDriver> OpenGL2DDriver();
+// The game's default graphics flags: a back buffer.
+inline constexpr int kBackBufferGraphics = 2;
+
 // Makes the driver current; later displays go through it with these default flags.
 void SelectGraphicsDriver(const std::shared_ptr<TGraphicsDriver>& driver, int defaultFlags);
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TVOTile.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "world/TCollision.h"
 #include "world/TTileIndex.h"
 

@@ -2,10 +2,10 @@
 // the collision list, the camera and the accessors.
 #include "world/TMapEngine.h"
 
+#include "globals/GameGlobals.h"
 #include "level/TVOTile.h"
 #include "level/TVOTileset.h"
 #include "platform/graphics.h"
-#include "shell/GameGlobals.h"
 #include "world/TLifeMeter.h"
 #include "world/TPlayer.h"
 

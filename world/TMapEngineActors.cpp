@@ -1,9 +1,9 @@
 // Actor side of the engine: avatar, life meter, enemy sheets and the shared
 // list of bugs and spits with its housekeeping and sounds.
+#include "globals/GameGlobals.h"
 #include "level/TVOTile.h"
 #include "level/TVOTileset.h"
 #include "platform/audio.h"
-#include "shell/GameGlobals.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"
 #include "world/TMapEngine.h"

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TVOTile.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "world/TCollision.h"
 #include "world/TSword.h"
 

@@ -3,10 +3,10 @@
 // only; the sprite base's fields of the same names are never touched.
 #include "world/TSpit.h"
 
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "world/TCollision.h"
 
 namespace {

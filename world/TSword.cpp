@@ -2,10 +2,10 @@
 // avatar and the damage drop after dropdamageinterval ms.
 #include "world/TSword.h"
 
+#include "globals/GameGlobals.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "shell/GameGlobals.h"
 
 std::shared_ptr<TSword> TSword::Create(const std::string& path, int32_t cellWidth, int32_t cellHeight,
                                        int32_t count) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
@@ -11,7 +12,6 @@
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
 
 namespace e2e {

@@ -24,11 +24,11 @@ TImageRef Square(int size) {
 using GraphicsTest = PlatformTest;
 
 TEST_F(GraphicsTest, EveryDisplayStartsFreshAndCallsCarryTheStateInForce) {
-  SelectGraphicsDriver(OpenGL2DDriver(), 2);
+  SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
   ApplicationTitle = "Velmora";
   TGraphicsRef start = OpenGraphicsMode(340, 100, 0, 60, 0);
   ASSERT_NE(start, nullptr);
-  EXPECT_EQ(start->flags, 2) << "the driver's default flags apply";
+  EXPECT_EQ(start->flags, kBackBufferGraphics) << "the driver's default flags apply";
   EXPECT_EQ(tb->title, "Velmora");
   SetClearColor(215, 215, 215);
   SetDrawColor(0, 0, 0);

@@ -14,14 +14,14 @@
 #include <string>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
-#include "shell/TDelta.h"
 
 namespace replay {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TVOTileset.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/list.h"
 #include "platform/stream.h"
-#include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
-#include "shell/TDelta.h"
 #include "tests/shell/ShellFixture.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "globals/GameGlobals.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/stream.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
 
 class ShellTest : public ::testing::Test {
  protected:

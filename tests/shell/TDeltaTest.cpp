@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/TDelta.h"
+#include "globals/TDelta.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {

@@ -24,8 +24,9 @@
 #include <random>
 #include <string>
 
-#include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
@@ -33,8 +34,7 @@
 #include "platform/stream.h"
 #include "platform/system.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
+#include "shell/ProgramMain.h"
 #include "world/TWorldMap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,31 +113,20 @@ class SoakTest : public ::testing::Test {
 
   // What the program's start-up and the game body do before the first frame.
   void StartGame() {
-    ASSERT_EQ(gamesetup::RegisterGameAssets(), kEmbeddedAssetCount);
+    ASSERT_EQ(RegisterGameFiles(), kEmbeddedAssetCount);
     StartPlatformModules();
-    SelectGraphicsDriver(OpenGL2DDriver(), 2);
-    gamesetup::LoadGameSoundsAndWorld();
+    SelectGraphicsDriver(OpenGL2DDriver(), kBackBufferGraphics);
+    LoadGameSoundsAndWorld();
     ASSERT_TRUE(sndPoof && sndBugDeath && sndSpit && sndSwordSwish && sndBackground);
     ApplicationTitle = "Velmora";
 
     OpenGraphicsMode(intScreenWidth, intScreenHeight, 0, 60, 0);
     intScreenCenterX = intScreenWidth / 2;
     intScreenCenterY = intScreenHeight / 2;
-    blnRunning = gamesetup::LoadMapAndSetUpWorld(true);
+    blnRunning = LoadMapAndSetUpWorld();
     ASSERT_EQ(blnRunning, 1);
     HidePointer();
     TDelta::Start();
-  }
-
-  // One pass of the main loop.
-  static void Frame() {
-    TDelta::Update();
-    SetBlendMode(3);
-    if (TakeKeyPresses(vk::kEscape) != 0) blnRunning = 0;
-    objWorld->Render();
-    DrawTextAt(ConcatText("FPS: ", IntToText(TDelta::FPS())), 100.0f, 10.0f);
-    PresentFrame(1);
-    ClearScreen();
   }
 
   TTestBackend* tb = nullptr;
@@ -152,7 +141,7 @@ TEST_F(SoakTest, TwoHundredThousandFramesOfRandomPlayKeepMemoryFlat) {
   const auto start = std::chrono::steady_clock::now();
   for (int frame = 1; frame <= kFrames; ++frame) {
     player.Step(*tb);
-    Frame();
+    RunGameFrame();
     ASSERT_EQ(blnRunning, 1) << "the game stopped at frame " << frame;
     // The test backend's list of sounds played is the test's record, not the
     // game's memory: counted, then dropped.

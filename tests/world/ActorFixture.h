@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TVOTile.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
@@ -22,8 +24,6 @@
 #include "platform/stream.h"
 #include "platform/system.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "tests/world/WorldBuilders.h"
 
 namespace actor_test {

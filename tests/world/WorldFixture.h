@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "globals/GameGlobals.h"
+#include "globals/TDelta.h"
 #include "level/TVOTile.h"
 #include "level/TVOTileset.h"
 #include "platform/audio.h"
@@ -23,8 +25,6 @@
 #include "platform/stream.h"
 #include "platform/system.h"
 #include "platform/test_backend.h"
-#include "shell/GameGlobals.h"
-#include "shell/TDelta.h"
 #include "tests/world/WorldBuilders.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"

@@ -1,6 +1,6 @@
-#include "shell/GameGlobals.h"
+#include "globals/GameGlobals.h"
 
-#include "shell/TDelta.h"
+#include "globals/TDelta.h"
 
 int32_t intScreenWidth = 640;
 int32_t intScreenHeight = 480;

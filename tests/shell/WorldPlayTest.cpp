@@ -1,13 +1,9 @@
 // A scripted play of the real game on the test backend at 60 frames a second:
 // walk to a bug, swing until it dies, then take a spit.
-#include "tests/support/GameSetUp.h"
-#include "tests/world/WorldFixture.h"
-
-#ifdef VELMORA_HAVE_ASSETS
-
 #include <cmath>
 
-#include "assets/EmbeddedAssets.h"
+#include "shell/ProgramMain.h"
+#include "tests/world/WorldFixture.h"
 
 using namespace worldtest;
 
@@ -20,9 +16,9 @@ class ScriptedPlay : public WorldTest {
 
   void SetUp() override {
     WorldTest::SetUp();
-    gamesetup::RegisterGameAssets();
-    gamesetup::LoadGameSoundsAndWorld();
-    ASSERT_EQ(gamesetup::LoadMapAndSetUpWorld(true), 1);
+    RegisterGameFiles();
+    LoadGameSoundsAndWorld();
+    ASSERT_EQ(LoadMapAndSetUpWorld(), 1);
     HidePointer();
     e = objWorld->objMapEngine.get();
     av = e->objAvatar;
@@ -34,13 +30,7 @@ class ScriptedPlay : public WorldTest {
 
   void Frame() {
     tb->ClearRecord();
-    TDelta::Update();
-    SetBlendMode(kAlphaBlend);
-    if (TakeKeyPresses(vk::kEscape) != 0) blnRunning = 0;
-    objWorld->Render();
-    DrawTextAt("FPS: " + IntToText(TDelta::FPS()), 100.0f, 10.0f);
-    PresentFrame(1);
-    ClearScreen();
+    RunGameFrame();
   }
 
   void Keys(bool up, bool down, bool left, bool right, bool space) {
@@ -172,5 +162,3 @@ TEST_F(ScriptedPlay, WalkToABugKillItWithFourHitsThenTakeASpit) {
 }
 
 }  // namespace
-
-#endif  // VELMORA_HAVE_ASSETS

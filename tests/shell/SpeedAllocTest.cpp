@@ -2,16 +2,12 @@
 // body does it and played for a while on the test backend (recording off),
 // every frame in which nothing new happens (no spit spat, no sound played)
 // makes no allocation at all.
-#include "tests/world/WorldFixture.h"
-
-#ifdef VELMORA_HAVE_ASSETS
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#include "assets/EmbeddedAssets.h"
-#include "tests/support/GameSetUp.h"
+#include "shell/ProgramMain.h"
+#include "tests/world/WorldFixture.h"
 
 // Counts every allocation of this test program.
 #include "tests/support/CountingNew.h"
@@ -24,9 +20,9 @@ class SteadyPlay : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    gamesetup::RegisterGameAssets();
-    gamesetup::LoadGameSoundsAndWorld();
-    ASSERT_EQ(gamesetup::LoadMapAndSetUpWorld(false), 1);
+    RegisterGameFiles();
+    LoadGameSoundsAndWorld();
+    ASSERT_EQ(LoadMapAndSetUpWorld(), 1);
     tb->recordCalls = false;
     tb->cadenceHertz = 60;
     tb->clock = 100000;
@@ -43,12 +39,7 @@ class SteadyPlay : public WorldTest {
     tb->SetKey(vk::kSpace, leg % 2 == 0 && n % 75 < 24);
     tb->SetKey(vk::kLeftCtrl, leg % 3 == 1);
 
-    TDelta::Update();
-    SetBlendMode(kAlphaBlend);
-    objWorld->Render();
-    DrawTextAt(ConcatText("FPS: ", IntToText(TDelta::FPS())), 100.0f, 10.0f);
-    PresentFrame(1);
-    ClearScreen();
+    RunGameFrame();
   }
 };
 
@@ -78,5 +69,3 @@ TEST_F(SteadyPlay, FramesWithoutNewsMakeNoAllocation) {
 }
 
 }  // namespace
-
-#endif  // VELMORA_HAVE_ASSETS

@@ -1,4 +1,4 @@
-#include "shell/TDelta.h"
+#include "globals/TDelta.h"
 
 #include "platform/system.h"
 
