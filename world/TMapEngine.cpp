@@ -6,7 +6,6 @@
 #include "level/TVOTileset.h"
 #include "platform/graphics.h"
 #include "shell/GameGlobals.h"
-#include "world/TLifeMeter.h"
 #include "world/TPlayer.h"
 
 TListRef TMapEngine::LayerList(int32_t layer) const {
