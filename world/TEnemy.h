@@ -45,6 +45,18 @@ class TEnemy : public TSprite {
   float GetXSpeed(int32_t rotation);
   float GetYSpeed(int32_t rotation);
   int32_t GetRotationDegree(int32_t direction);
+
+ private:
+  // The steps of Move, in their order, with the speeds of the heading
+  // taken between the spit chance and the blocking.
+  void TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx, float my, float vpx, float vpy,
+                 float msx, float msy);
+  void ChangeHeading();
+  void RollSpitChance();
+  void BlockByTiles(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, float mx, float my, float vpx, float vpy,
+                    float msx, float msy, const TTileIndex* tileIndex);
+  void StepWithScroll(float msx, float msy);
+  void AnimateWalk();
 };
 
 using TEnemyRef = std::shared_ptr<TEnemy>;
