@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/list.h"
+#include "world/TCollision.h"
 #include "world/TPlayer.h"
 #include "world/TSprite.h"
 #include "world/TVOEnemyTileset.h"
@@ -56,6 +57,17 @@ class TSpit : public TSprite {
   int32_t Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, const TPlayerRef& player,
                const TListRef& tilesets, float mx, float my, float vpx, float vpy, int32_t vpw, int32_t vph,
                float msx, float msy);
+
+ private:
+  // The steps of Move, in their order.
+  void StartBurstWhenDue();
+  void FlyWithMap(float msx, float msy);
+  TBox BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, float vpx, float vpy) const;
+  bool TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my, float vpx,
+                 float vpy, float msx, float msy);
+  void TestAvatar(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my,
+                  float vpx, float vpy, float msx, float msy);
+  void AnimateFlightOrBurst();
 };
 
 using TSpitRef = std::shared_ptr<TSpit>;
