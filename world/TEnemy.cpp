@@ -124,7 +124,8 @@ int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, con
 // The bug's cell, as drawn last frame, against the sword's unturned frame.
 void TEnemy::TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx, float my, float vpx,
                        float vpy, float msx, float msy) {
-  const TWeaponRef weapon = player ? player->weapon : nullptr;
+  // Borrowed: nothing in the test lets go of the avatar's sword.
+  const TWeapon* weapon = player ? player->weapon.get() : nullptr;
   if (!weapon || weapon->active != 1) return;
   const double W = CellWidth(sheet), H = CellHeight(sheet);
   const float bugLeft = Float32(Wide(intMapPosX) + (Wide(x) - W * 0.5) + vpx + mx);

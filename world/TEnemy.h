@@ -49,14 +49,17 @@ class TEnemy : public TSprite {
  private:
   // The steps of Move, in their order, with the speeds of the heading
   // taken between the spit chance and the blocking.
-  void TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx, float my, float vpx, float vpy,
-                 float msx, float msy);
-  void ChangeHeading();
-  void RollSpitChance();
-  void BlockByTiles(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, float mx, float my, float vpx, float vpy,
-                    float msx, float msy, const TTileIndex* tileIndex);
-  void StepWithScroll(float msx, float msy);
-  void AnimateWalk();
+  // Folded back into Move: run for every actor in every frame, a call per
+  // step shows in the frame benchmark. Defined in the class's own file.
+  [[gnu::always_inline]] inline void TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx,
+                                               float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void ChangeHeading();
+  [[gnu::always_inline]] inline void RollSpitChance();
+  [[gnu::always_inline]] inline void BlockByTiles(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, float mx,
+                                                  float my, float vpx, float vpy, float msx, float msy,
+                                                  const TTileIndex* tileIndex);
+  [[gnu::always_inline]] inline void StepWithScroll(float msx, float msy);
+  [[gnu::always_inline]] inline void AnimateWalk();
 };
 
 using TEnemyRef = std::shared_ptr<TEnemy>;

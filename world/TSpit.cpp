@@ -115,7 +115,8 @@ TBox TSpit::BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, flo
 // damage away. True when the sword's box covers the spit.
 bool TSpit::TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my,
                       float vpx, float vpy, float msx, float msy) {
-  const TWeaponRef weapon = player ? player->weapon : nullptr;
+  // Borrowed: nothing in the test lets go of the avatar's sword.
+  const TWeapon* weapon = player ? player->weapon.get() : nullptr;
   if (!weapon || weapon->active != 1) return false;
   const int32_t wx = ScreenPoint(weapon->x, mx, player->x == static_cast<float>(intScreenCenterX), vpx, msx);
   const int32_t wy = ScreenPoint(weapon->y, my, player->y == static_cast<float>(intScreenCenterY), vpy, msy);

@@ -60,14 +60,17 @@ class TSpit : public TSprite {
 
  private:
   // The steps of Move, in their order.
-  void StartBurstWhenDue();
-  void FlyWithMap(float msx, float msy);
-  TBox BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, float vpx, float vpy) const;
-  bool TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my, float vpx,
-                 float vpy, float msx, float msy);
-  void TestAvatar(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my,
-                  float vpx, float vpy, float msx, float msy);
-  void AnimateFlightOrBurst();
+  // Folded back into Move: run for every actor in every frame, a call per
+  // step shows in the frame benchmark. Defined in the class's own file.
+  [[gnu::always_inline]] inline void StartBurstWhenDue();
+  [[gnu::always_inline]] inline void FlyWithMap(float msx, float msy);
+  [[gnu::always_inline]] inline TBox BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, float vpx,
+                                                 float vpy) const;
+  [[gnu::always_inline]] inline bool TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player,
+                                               float mx, float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void TestAvatar(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player,
+                                                float mx, float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void AnimateFlightOrBurst();
 };
 
 using TSpitRef = std::shared_ptr<TSpit>;
