@@ -12,10 +12,10 @@
 #include "platform/system.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
-#include "world/Float32.h"
 #include "world/TCollision.h"
 #include "world/TTileBlocking.h"
 #include "world/TTileIndex.h"
+#include "world/WideSums.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "platform/system.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
-#include "world/Float32.h"
+#include "world/TCollision.h"
 #include "world/TSword.h"
 #include "world/TTileBlocking.h"
+#include "world/WideSums.h"
 
 std::shared_ptr<TPlayer> TPlayer::Create(const std::string& path, float x, float y, float w, float h,
                                          int32_t first, int32_t count, float xscale, float yscale) {

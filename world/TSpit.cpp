@@ -7,8 +7,8 @@
 #include "platform/system.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
-#include "world/Float32.h"
 #include "world/TCollision.h"
+#include "world/WideSums.h"
 
 namespace {
 
