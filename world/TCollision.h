@@ -20,3 +20,12 @@ class TCollision : public Object {
   // separated axis, the sum of both gaps off a corner, 0 when they overlap.
   static float BoxDist(float x, float y, float w, float h, float x2, float y2, float w2, float h2);
 };
+
+// A box by its corners, as the actors' tests take them.
+struct TBox {
+  float left, top, right, bottom;
+};
+
+inline bool Overlap(const TBox& a, const TBox& b) {
+  return TCollision::BoundingBox(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom) == 1;
+}

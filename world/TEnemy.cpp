@@ -13,7 +13,9 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "world/TCollision.h"
+#include "world/TTileBlocking.h"
 #include "world/TTileIndex.h"
+#include "world/WideSums.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ namespace {
 inline int32_t WrappingSum(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+
+// Without a sheet the bug has no cell: its box shrinks to its centre.
+double CellWidth(const TVOEnemyTilesetRef& sheet) { return sheet ? static_cast<double>(sheet->tilewidth) : 0.0; }
+double CellHeight(const TVOEnemyTilesetRef& sheet) { return sheet ? static_cast<double>(sheet->tileheight) : 0.0; }
 
 }  // namespace
 
@@ -45,7 +51,7 @@ float TEnemy::GetXSpeed(int32_t heading) {
     default:
       break;
   }
-  return static_cast<float>(perSecond * TDelta::Time());
+  return Float32(perSecond * TDelta::Time());
 }
 
 float TEnemy::GetYSpeed(int32_t heading) {
@@ -64,13 +70,12 @@ float TEnemy::GetYSpeed(int32_t heading) {
     default:
       break;
   }
-  return static_cast<float>(perSecond * TDelta::Time());
+  return Float32(perSecond * TDelta::Time());
 }
 
 int32_t TEnemy::Hit(float hitDamage) {
-  if (static_cast<double>(MillisecondClock()) >
-      static_cast<double>(invincibilitydelay) + static_cast<double>(invincibilityinterval)) {
-    life = static_cast<float>(static_cast<double>(life) - static_cast<double>(hitDamage));
+  if (MillisecondClock() > Wide(invincibilitydelay) + invincibilityinterval) {
+    life = Float32(Wide(life) - hitDamage);
     TSound::Play(sndPoof);
     invincibilitydelay = static_cast<float>(MillisecondClock());
   }
@@ -78,13 +83,12 @@ int32_t TEnemy::Hit(float hitDamage) {
 }
 
 int32_t TEnemy::Draw(const TVOEnemyTilesetRef& sheet) {
-  const int32_t sx = TruncateToInt(static_cast<double>(x) + static_cast<double>(intMapPosX));
-  const int32_t sy = TruncateToInt(static_cast<double>(y) + static_cast<double>(intMapPosY));
-  if (static_cast<double>(MillisecondClock()) >=
-      static_cast<double>(invincibilitydelay) + static_cast<double>(invincibilityinterval)) {
+  const int32_t sx = TruncateToInt(Wide(x) + intMapPosX);
+  const int32_t sy = TruncateToInt(Wide(y) + intMapPosY);
+  if (MillisecondClock() >= Wide(invincibilitydelay) + invincibilityinterval) {
     alpha = 1.0f;
   } else {
-    alpha = static_cast<float>(static_cast<double>(alpha) + static_cast<double>(alphaincrement));
+    alpha = Float32(Wide(alpha) + alphaincrement);
     if (alpha > 1.0f) {
       alpha = 1.0f;
       alphaincrement = -alphaincrement;
@@ -106,172 +110,127 @@ int32_t TEnemy::Draw(const TVOEnemyTilesetRef& sheet) {
 int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, const TPlayerRef& player,
                      const TListRef& /*tilesets*/, float mx, float my, float vpx, float vpy, float /*vpw*/,
                      float /*vph*/, float msx, float msy, const TTileIndex* tileIndex) {
-  // Without a sheet the bug has no cell: its box shrinks to its centre.
-  const double W = sheet ? static_cast<double>(sheet->tilewidth) : 0.0;
-  const double H = sheet ? static_cast<double>(sheet->tileheight) : 0.0;
-  const double dmx = mx, dmy = my, dvpx = vpx, dvpy = vpy, dmsx = msx, dmsy = msy;
+  TestSword(sheet, player, mx, my, vpx, vpy, msx, msy);
+  ChangeHeading();
+  RollSpitChance();
+  xspeed = GetXSpeed(rotation);
+  yspeed = GetYSpeed(rotation);
+  BlockByTiles(sheet, tiles, mx, my, vpx, vpy, msx, msy, tileIndex);
+  StepWithScroll(msx, msy);
+  AnimateWalk();
+  return 0;
+}
 
-  // 1. Sword test.
-  const TWeaponRef weapon = player ? player->weapon : nullptr;
-  if (weapon && weapon->active == 1) {
-    const float bugLeft = static_cast<float>(static_cast<double>(intMapPosX) + (static_cast<double>(x) - W * 0.5) +
-                                             dvpx + dmx);
-    const float bugTop = static_cast<float>(static_cast<double>(intMapPosY) + (static_cast<double>(y) - H * 0.5) +
-                                            dvpy + dmy);
-    const float bugRight = static_cast<float>(static_cast<double>(bugLeft) + W);
-    const float bugBottom = static_cast<float>(static_cast<double>(bugTop) + H);
+// The bug's cell, as drawn last frame, against the sword's unturned frame.
+void TEnemy::TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx, float my, float vpx,
+                       float vpy, float msx, float msy) {
+  // Borrowed: nothing in the test lets go of the avatar's sword.
+  const TWeapon* weapon = player ? player->weapon.get() : nullptr;
+  if (!weapon || weapon->active != 1) return;
+  const double W = CellWidth(sheet), H = CellHeight(sheet);
+  const float bugLeft = Float32(Wide(intMapPosX) + (Wide(x) - W * 0.5) + vpx + mx);
+  const float bugTop = Float32(Wide(intMapPosY) + (Wide(y) - H * 0.5) + vpy + my);
+  const float bugRight = Float32(Wide(bugLeft) + W);
+  const float bugBottom = Float32(Wide(bugTop) + H);
 
-    float swordLeft = static_cast<float>((static_cast<double>(weapon->x) + dmx) - static_cast<double>(weapon->w) * 0.5);
-    float swordTop = static_cast<float>((static_cast<double>(weapon->y) + dmy) - static_cast<double>(weapon->h) * 0.5);
-    if (player->x == static_cast<float>(intScreenCenterX)) {
-      swordLeft = static_cast<float>(static_cast<double>(swordLeft) + dvpx + dmsx);
-    }
-    if (player->y == static_cast<float>(intScreenCenterY)) {
-      swordTop = static_cast<float>(static_cast<double>(swordTop) + dvpy + dmsy);
-    }
-    const float swordRight = static_cast<float>(static_cast<double>(swordLeft) + static_cast<double>(weapon->w));
-    const float swordBottom = static_cast<float>(static_cast<double>(swordTop) + static_cast<double>(weapon->h));
+  float swordLeft = Float32((Wide(weapon->x) + mx) - Wide(weapon->w) * 0.5);
+  float swordTop = Float32((Wide(weapon->y) + my) - Wide(weapon->h) * 0.5);
+  // Only while the avatar stands exactly at the centre, where the map scrolls.
+  if (player->x == static_cast<float>(intScreenCenterX)) swordLeft = Float32(Wide(swordLeft) + vpx + msx);
+  if (player->y == static_cast<float>(intScreenCenterY)) swordTop = Float32(Wide(swordTop) + vpy + msy);
+  const float swordRight = Float32(Wide(swordLeft) + weapon->w);
+  const float swordBottom = Float32(Wide(swordTop) + weapon->h);
 
-    if (TCollision::BoundingBox(bugLeft, bugTop, bugRight, bugBottom, swordLeft, swordTop, swordRight,
-                                swordBottom) == 1) {
-      // Absent pictures or frames outside them touch nothing.
-      const TImageRef bugImage = sheet ? sheet->image : nullptr;
-      if (bugImage && bugImage->HasFrame(CurFrame) && weapon->image && weapon->image->HasFrame(weapon->CurAnimFrame) &&
-          ImageFramesCollide(bugImage, static_cast<float>(TruncateToInt(bugLeft)),
-                             static_cast<float>(TruncateToInt(bugTop)), CurFrame, static_cast<float>(rotation), 1.0f,
-                             1.0f, weapon->image, static_cast<float>(TruncateToInt(swordLeft)),
-                             static_cast<float>(TruncateToInt(swordTop)), weapon->CurAnimFrame, 0.0f, 1.0f,
-                             1.0f) == 1) {
-        Hit(weapon->damage);
-      }
-    }
+  if (TCollision::BoundingBox(bugLeft, bugTop, bugRight, bugBottom, swordLeft, swordTop, swordRight,
+                              swordBottom) != 1) {
+    return;
   }
+  // Absent pictures or frames outside them touch nothing.
+  const TImageRef bugImage = sheet ? sheet->image : nullptr;
+  if (bugImage && bugImage->HasFrame(CurFrame) && weapon->image && weapon->image->HasFrame(weapon->CurAnimFrame) &&
+      ImageFramesCollide(bugImage, static_cast<float>(TruncateToInt(bugLeft)),
+                         static_cast<float>(TruncateToInt(bugTop)), CurFrame, static_cast<float>(rotation), 1.0f,
+                         1.0f, weapon->image, static_cast<float>(TruncateToInt(swordLeft)),
+                         static_cast<float>(TruncateToInt(swordTop)), weapon->CurAnimFrame, 0.0f, 1.0f, 1.0f) == 1) {
+    Hit(weapon->damage);
+  }
+}
 
-  // 2. Change of heading; never straight up once chosen.
+// About once a second; never straight up once chosen.
+void TEnemy::ChangeHeading() {
   if (MillisecondClock() > WrappingSum(directionlife, directioninterval)) {
     CurDirection = RandomIntBetween(7, 1);
     rotation = GetRotationDegree(CurDirection);
     directionlife = MillisecondClock();
   }
+}
 
-  // 3. Spit chance, every frame.
+// One draw every frame, whatever the frame time.
+void TEnemy::RollSpitChance() {
   const double r = RandomDoubleBetween(150, 0);
   if (r < 2.0) blnSpit = 1;
+}
 
-  // 4. Speeds of this frame.
-  xspeed = GetXSpeed(rotation);
-  yspeed = GetYSpeed(rotation);
+// The step blocked by every non-passable tile of layer 0, tested with the
+// bug's whole cell moved by its step less the scroll; the tiles' boxes are
+// where they were drawn last frame. No map-change probe.
+void TEnemy::BlockByTiles(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, float mx, float my, float vpx,
+                          float vpy, float msx, float msy, const TTileIndex* tileIndex) {
+  if (!tiles) return;
+  const double W = CellWidth(sheet), H = CellHeight(sheet);
+  const double baseX = intMapPosX, baseY = intMapPosY, ox = x, oy = y;
+  const double dmx = mx, dmy = my, dvpx = vpx, dvpy = vpy, dmsx = msx, dmsy = msy;
+  auto cellBox = [=](double dx, double dy) {
+    const float left = Float32(baseX + (ox + (dx - dmsx)) - W * 0.5 + dvpx);
+    const float top = Float32(baseY + (oy + (dy - dmsy)) - H * 0.5 + dvpy);
+    return TBox{left, top, Float32(Wide(left) + W), Float32(Wide(top) + H)};
+  };
+  TTileBlocking<decltype(cellBox)> blocking(xspeed, yspeed, cellBox);
+  auto block = [&](const TVOTile& tile) {
+    const float left = Float32(dmx + tile.x + dmsx);
+    const float top = Float32(dmy + tile.y + dmsy);
+    return blocking.Block(TBox{left, top, Float32(Wide(left) + tile.w), Float32(Wide(top) + tile.h)});
+  };
 
-  // 5. Eight-flag tile blocking over every tile of layer 0.
-  if (tiles) {
-    uint8_t blnCanUp = 1, blnCanDown = 1, blnCanLeft = 1, blnCanRight = 1;
-    uint8_t blnCanUpLeft = 1, blnCanUpRight = 1, blnCanDownLeft = 1, blnCanDownRight = 1;
-    const double baseX = intMapPosX, baseY = intMapPosY, ox = x, oy = y;
-    // Trial box of the bug's cell for a trial step (dx, dy).
-    auto trialLeft = [&](double dx) {
-      return static_cast<float>(baseX + (ox + (dx - dmsx)) - W * 0.5 + dvpx);
-    };
-    auto trialTop = [&](double dy) {
-      return static_cast<float>(baseY + (oy + (dy - dmsy)) - H * 0.5 + dvpy);
-    };
-    // The trial boxes change only when a speed is zeroed; keep them ready.
-    float diagL = 0, diagT = 0, vertL = 0, vertT = 0, horzL = 0, horzT = 0;
-    auto prepare = [&]() {
-      diagL = trialLeft(xspeed);
-      diagT = trialTop(yspeed);
-      vertL = trialLeft(0.0);
-      vertT = diagT;
-      horzL = diagL;
-      horzT = trialTop(0.0);
-    };
-    prepare();
-    auto hits = [&](float l, float t, float tl, float tt, float tr, float tb) {
-      const float rr = static_cast<float>(static_cast<double>(l) + W);
-      const float bb = static_cast<float>(static_cast<double>(t) + H);
-      return TCollision::BoundingBox(l, t, rr, bb, tl, tt, tr, tb) == 1;
-    };
-    // One blocking tile's turn; true once nothing further can change.
-    auto block = [&](const TVOTile& tile) {
-      const float tl = static_cast<float>(dmx + static_cast<double>(tile.x) + dmsx);
-      const float tt = static_cast<float>(dmy + static_cast<double>(tile.y) + dmsy);
-      const float tr = static_cast<float>(static_cast<double>(tl) + static_cast<double>(tile.w));
-      const float tb = static_cast<float>(static_cast<double>(tt) + static_cast<double>(tile.h));
-      if (xspeed != 0.0f && yspeed != 0.0f) {
-        if (hits(diagL, diagT, tl, tt, tr, tb)) {
-          if (yspeed > 0 && xspeed > 0) blnCanDownRight = 0;
-          else if (yspeed > 0 && xspeed < 0) blnCanDownLeft = 0;
-          else if (yspeed < 0 && xspeed > 0) blnCanUpRight = 0;
-          else blnCanUpLeft = 0;
-        }
-      } else {
-        blnCanUpLeft = blnCanUpRight = blnCanDownLeft = blnCanDownRight = 0;
-      }
-      if ((yspeed > 0 && blnCanDown == 1) || (yspeed < 0 && blnCanUp == 1)) {
-        if (hits(vertL, vertT, tl, tt, tr, tb)) {
-          if (yspeed > 0) blnCanDown = 0;
-          else blnCanUp = 0;
-        }
-      }
-      if ((xspeed > 0 && blnCanRight == 1) || (xspeed < 0 && blnCanLeft == 1)) {
-        if (hits(horzL, horzT, tl, tt, tr, tb)) {
-          if (xspeed > 0) blnCanRight = 0;
-          else blnCanLeft = 0;
-        }
-      }
-      if (blnCanUpLeft == 0 || blnCanUpRight == 0 || blnCanDownLeft == 0 || blnCanDownRight == 0) {
-        bool changed = false;
-        if ((blnCanLeft == 0 || blnCanRight == 0) && xspeed != 0.0f) {
-          xspeed = 0.0f;
-          changed = true;
-        }
-        if ((blnCanUp == 0 || blnCanDown == 0) && yspeed != 0.0f) {
-          yspeed = 0.0f;
-          changed = true;
-        }
-        if (changed) prepare();
-      }
-      // Standing still, with the diagonal flags already cleared, no further
-      // tile can change anything.
-      return xspeed == 0.0f && yspeed == 0.0f;
-    };
-
-    // A tile that none of the three trial boxes touches changes nothing but
-    // the diagonal flags, and only while one speed is 0, when the first
-    // blocking tile of the walk clears them all and the first tile that is
-    // touched clears them just the same. So the tiles near the boxes, in
-    // list order, give what the whole walk gives. The trial boxes only
-    // shrink as speeds are zeroed: the first ones bound them all.
-    const std::vector<uint32_t>* near = nullptr;
-    const bool finite =
-        std::isfinite(vertL) && std::isfinite(diagL) && std::isfinite(horzT) && std::isfinite(diagT);
-    if (tileIndex && finite && tileIndex->Serves(tiles.get())) {
-      const double left = std::min(vertL, diagL), top = std::min(horzT, diagT);
-      const double right = std::max(static_cast<float>(static_cast<double>(vertL) + W),
-                                    static_cast<float>(static_cast<double>(diagL) + W));
-      const double bottom = std::max(static_cast<float>(static_cast<double>(horzT) + H),
-                                     static_cast<float>(static_cast<double>(diagT) + H));
-      near = tileIndex->BlockingCandidates(left, top, right, bottom, dmx + dmsx, dmy + dmsy);
+  // A tile that none of the three trial boxes touches changes nothing but
+  // the diagonal flags, and only while one speed is 0, when the first
+  // blocking tile of the walk clears them all and the first tile that is
+  // touched clears them just the same. So the tiles near the boxes, in
+  // list order, give what the whole walk gives; the first boxes bound them all.
+  const TBox& diag = blocking.Diagonal();
+  const TBox& vert = blocking.Vertical();
+  const TBox& horz = blocking.Horizontal();
+  const std::vector<uint32_t>* near = nullptr;
+  const bool finite =
+      std::isfinite(vert.left) && std::isfinite(diag.left) && std::isfinite(horz.top) && std::isfinite(diag.top);
+  if (tileIndex && finite && tileIndex->Serves(tiles.get())) {
+    near = tileIndex->BlockingCandidates(std::min(vert.left, diag.left), std::min(horz.top, diag.top),
+                                         std::max(vert.right, diag.right), std::max(horz.bottom, diag.bottom),
+                                         dmx + dmsx, dmy + dmsy);
+  }
+  if (near) {
+    const auto& indexed = tileIndex->Tiles();
+    for (uint32_t i : *near) {
+      const TVOTile& tile = *indexed[i];
+      if (tile.passable != 0) continue;
+      if (block(tile)) break;
     }
-    if (near) {
-      const auto& indexed = tileIndex->Tiles();
-      for (uint32_t i : *near) {
-        const TVOTile& tile = *indexed[i];
-        if (tile.passable != 0) continue;
-        if (block(tile)) break;
-      }
-    } else {
-      for (const auto& tile : tiles->Each<TVOTile>()) {
-        if (tile->passable != 0) continue;
-        if (block(*tile)) break;
-      }
+  } else {
+    for (const auto& tile : tiles->Each<TVOTile>()) {
+      if (tile->passable != 0) continue;
+      if (block(*tile)) break;
     }
   }
+}
 
-  // 6. Motion, following the map's scroll.
-  x = static_cast<float>(static_cast<double>(x) + (static_cast<double>(xspeed) - dmsx));
-  y = static_cast<float>(static_cast<double>(y) + (static_cast<double>(yspeed) - dmsy));
+// A blocked bug still follows the map's scroll.
+void TEnemy::StepWithScroll(float msx, float msy) {
+  x = Float32(Wide(x) + (Wide(xspeed) - msx));
+  y = Float32(Wide(y) + (Wide(yspeed) - msy));
+}
 
-  // 7. Walk frames, counted in frames.
+// Walk frames, counted in frames, while the bug moves.
+void TEnemy::AnimateWalk() {
   const bool moving = xspeed != 0.0f || yspeed != 0.0f;
   if (FrameDelay == 0 && moving) {
     FrameDelay = FrameDelayReset;
@@ -285,5 +244,4 @@ int32_t TEnemy::Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, con
     FrameDelay = WrappingSum(FrameDelay, -1);
   }
   CurFrame = CurAnimFrame;
-  return 0;
 }

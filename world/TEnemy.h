@@ -45,6 +45,21 @@ class TEnemy : public TSprite {
   float GetXSpeed(int32_t rotation);
   float GetYSpeed(int32_t rotation);
   int32_t GetRotationDegree(int32_t direction);
+
+ private:
+  // The steps of Move, in their order, with the speeds of the heading
+  // taken between the spit chance and the blocking.
+  // Folded back into Move: run for every actor in every frame, a call per
+  // step shows in the frame benchmark. Defined in the class's own file.
+  [[gnu::always_inline]] inline void TestSword(const TVOEnemyTilesetRef& sheet, const TPlayerRef& player, float mx,
+                                               float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void ChangeHeading();
+  [[gnu::always_inline]] inline void RollSpitChance();
+  [[gnu::always_inline]] inline void BlockByTiles(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, float mx,
+                                                  float my, float vpx, float vpy, float msx, float msy,
+                                                  const TTileIndex* tileIndex);
+  [[gnu::always_inline]] inline void StepWithScroll(float msx, float msy);
+  [[gnu::always_inline]] inline void AnimateWalk();
 };
 
 using TEnemyRef = std::shared_ptr<TEnemy>;

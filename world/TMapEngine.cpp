@@ -6,7 +6,6 @@
 #include "level/TVOTile.h"
 #include "level/TVOTileset.h"
 #include "platform/graphics.h"
-#include "world/TLifeMeter.h"
 #include "world/TPlayer.h"
 
 TListRef TMapEngine::LayerList(int32_t layer) const {

@@ -13,6 +13,8 @@
 #include "platform/system.h"
 #include "world/TCollision.h"
 #include "world/TSword.h"
+#include "world/TTileBlocking.h"
+#include "world/WideSums.h"
 
 std::shared_ptr<TPlayer> TPlayer::Create(const std::string& path, float x, float y, float w, float h,
                                          int32_t first, int32_t count, float xscale, float yscale) {
@@ -48,9 +50,8 @@ int32_t TPlayer::AddSword(const std::string& path, int32_t cellWidth, int32_t ce
 
 int32_t TPlayer::Draw() {
   const int32_t now = MillisecondClock();
-  if (static_cast<double>(now) <
-      static_cast<double>(invincibilitydelay) + static_cast<double>(invincibilityinterval)) {
-    alpha = static_cast<float>(static_cast<double>(alpha) + static_cast<double>(alphaincrement));
+  if (now < Wide(invincibilitydelay) + invincibilityinterval) {
+    alpha = Float32(Wide(alpha) + alphaincrement);
     if (alpha > 1.0f) {
       alpha = 1.0f;
       alphaincrement = -alphaincrement;
@@ -93,11 +94,10 @@ int32_t TPlayer::GetAnimFrame(int32_t direction) {
 
 int32_t TPlayer::Hit(float damage) {
   const int32_t now = MillisecondClock();
-  if (static_cast<double>(now) <=
-      static_cast<double>(invincibilitydelay) + static_cast<double>(invincibilityinterval)) {
+  if (now <= Wide(invincibilitydelay) + invincibilityinterval) {
     return 0;
   }
-  life = static_cast<float>(static_cast<double>(life) - static_cast<double>(damage));
+  life = Float32(Wide(life) - damage);
   invincibilitydelay = static_cast<float>(MillisecondClock());
   return 0;
 }
@@ -128,50 +128,62 @@ int32_t DirectionOfKeySum(int32_t keySum) {
   }
 }
 
-struct TBox {
-  float left, top, right, bottom;
-};
-
-inline bool Overlap(const TBox& a, const TBox& b) {
-  return TCollision::BoundingBox(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom) == 1;
-}
-
 }  // namespace
 
 int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY, const TListRef& /*unused1*/,
                       const TListRef& /*unused2*/, uint8_t moveMapX, uint8_t moveMapY, int32_t mapSpeedX,
                       int32_t mapSpeedY) {
-  // 1. Start of the frame.
+  StartStep();
+  SnapToScreenCentre();
+  ChoosePace();
+  const int32_t keySum = ReadArrows();
+  ReadSwordKey();
+  BlockByTiles(collisionList, mapX, mapY);
+  const int32_t row = FaceArrows(keySum);
+  StepUnlessMapScrolls(moveMapX, moveMapY, mapSpeedX, mapSpeedY);
+  if (blnSword == 1) {
+    SwingSword(row);
+  } else {
+    AnimateWalk(row);
+  }
+  return 0;
+}
+
+void TPlayer::StartStep() {
   xspeed = 0.0f;
   yspeed = 0.0f;
   blnMoveX = 0;
   blnMoveY = 0;
-  speed = static_cast<float>(static_cast<double>(basespeed) * TDelta::Time());
+  speed = Float32(Wide(basespeed) * TDelta::Time());
   speedmodifier = 1.0f;
   changemap = 0;
   ResetSpriteCollisions();
-  int32_t keySum = 0;
-  uint8_t blnCanUp = 1, blnCanDown = 1, blnCanLeft = 1, blnCanRight = 1;
-  uint8_t blnCanUpLeft = 1, blnCanUpRight = 1, blnCanDownLeft = 1, blnCanDownRight = 1;
+}
 
-  // 2. Snap to the screen centre from less than a pixel away.
+// From less than a pixel away, strictly.
+void TPlayer::SnapToScreenCentre() {
   if (static_cast<double>(intScreenCenterX) - 1 < x && x < static_cast<double>(intScreenCenterX) + 1) {
     x = static_cast<float>(intScreenCenterX);
   }
   if (static_cast<double>(intScreenCenterY) - 1 < y && y < static_cast<double>(intScreenCenterY) + 1) {
     y = static_cast<float>(intScreenCenterY);
   }
+}
 
-  // 3. Speed: slower while swinging, faster while running (Ctrl wins).
+// Slower while swinging, faster while running; Ctrl is asked last and wins.
+void TPlayer::ChoosePace() {
   if (KeyIsDown(vk::kSpace)) {
-    speed = static_cast<float>(static_cast<double>(basespeed) * 0.5 * TDelta::Time());
+    speed = Float32(Wide(basespeed) * 0.5 * TDelta::Time());
   }
   if (KeyIsDown(vk::kLeftCtrl) || KeyIsDown(vk::kRightCtrl)) {
-    speed = static_cast<float>(static_cast<double>(basespeed) * 1.5 * TDelta::Time());
+    speed = Float32(Wide(basespeed) * 1.5 * TDelta::Time());
     speedmodifier = 2.0f;
   }
+}
 
-  // 4. Arrows; opposite pairs cancel.
+// The held arrows' key sum; opposite pairs cancel.
+int32_t TPlayer::ReadArrows() {
+  int32_t keySum = 0;
   const bool up = KeyIsDown(vk::kUp) != 0;
   if (up) {
     keySum += cUP;
@@ -206,8 +218,11 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
     blnMoveY = 0;
     yspeed = 0.0f;
   }
+  return keySum;
+}
 
-  // 5. Sword key; a released Space readies the next swing.
+// A released Space readies the next swing.
+void TPlayer::ReadSwordKey() {
   if (KeyIsDown(vk::kSpace)) {
     blnSword = 1;
   } else {
@@ -217,122 +232,89 @@ int32_t TPlayer::Move(const TListRef& collisionList, int32_t mapX, int32_t mapY,
     intSwordFrameCount = 1;
     if (weapon) weapon->rotation = 0;
   }
+}
 
-  // 6. Eight-flag tile blocking against the non-passable tiles drawn last frame.
-  if (collisionList) {
-    const int32_t ix = TruncateToInt(x);
-    const int32_t iy = TruncateToInt(y);
-    const int64_t footWidth = static_cast<int64_t>(TruncateToInt(w)) - 16;
-    const int64_t footHeight = static_cast<int64_t>(TruncateToInt(h)) - 24;
-    auto footBox = [&](double dx, double dy) {
-      const int64_t l = TruncateToInt(static_cast<double>(ix) + 8 + dx);
-      const int64_t t = TruncateToInt(static_cast<double>(iy) + 24 + dy);
-      return TBox{static_cast<float>(l), static_cast<float>(t), static_cast<float>(l + footWidth),
-                  static_cast<float>(t + footHeight)};
-    };
-    // The three trial boxes change only when a speed is zeroed.
-    TBox diagFoot{}, vertFoot{}, horzFoot{};
-    auto placeFeet = [&]() {
-      diagFoot = footBox(xspeed, yspeed);
-      vertFoot = footBox(0.0, yspeed);
-      horzFoot = footBox(xspeed, 0.0);
-    };
-    placeFeet();
-    // Nothing here changes the list: it is scanned without taking references.
-    collisionList->Scan<TVOTile>([&](TVOTile& tile, const ObjectRef& ref) {
-      if (tile.passable != 0) return false;
-      const int64_t tl = static_cast<int64_t>(tile.x) + mapX;
-      const int64_t tt = static_cast<int64_t>(tile.y) + mapY;
-      const TBox tileBox{static_cast<float>(tl), static_cast<float>(tt), static_cast<float>(tl + tile.w),
-                         static_cast<float>(tt + tile.h)};
-      auto probe = [&](const TBox& foot) {
-        if (KeyIsDown(vk::kLeftAlt)) {
-          CheckMapChange(std::shared_ptr<TVOTile>(ref, &tile), tileBox.left, foot.left);
-        }
-      };
-      if (xspeed != 0.0f && yspeed != 0.0f) {
-        const TBox& foot = diagFoot;
-        if (Overlap(foot, tileBox)) {
-          probe(foot);
-          if (yspeed > 0 && xspeed > 0) blnCanDownRight = 0;
-          else if (yspeed > 0 && xspeed < 0) blnCanDownLeft = 0;
-          else if (yspeed < 0 && xspeed > 0) blnCanUpRight = 0;
-          else blnCanUpLeft = 0;
-        }
-      } else {
-        blnCanUpLeft = blnCanUpRight = blnCanDownLeft = blnCanDownRight = 0;
+// The step blocked by the non-passable tiles drawn last frame, tested with
+// the foot box: whole screen pixels, the bottom middle of the cell.
+void TPlayer::BlockByTiles(const TListRef& collisionList, int32_t mapX, int32_t mapY) {
+  if (!collisionList) return;
+  const int32_t ix = TruncateToInt(x);
+  const int32_t iy = TruncateToInt(y);
+  const int64_t footWidth = static_cast<int64_t>(TruncateToInt(w)) - 16;
+  const int64_t footHeight = static_cast<int64_t>(TruncateToInt(h)) - 24;
+  auto footBox = [ix, iy, footWidth, footHeight](double dx, double dy) {
+    const int64_t l = TruncateToInt(static_cast<double>(ix) + 8 + dx);
+    const int64_t t = TruncateToInt(static_cast<double>(iy) + 24 + dy);
+    return TBox{static_cast<float>(l), static_cast<float>(t), static_cast<float>(l + footWidth),
+                static_cast<float>(t + footHeight)};
+  };
+  TTileBlocking<decltype(footBox)> blocking(xspeed, yspeed, footBox);
+  // Nothing here changes the list: it is scanned without taking references.
+  collisionList->Scan<TVOTile>([&](TVOTile& tile, const ObjectRef& ref) {
+    if (tile.passable != 0) return false;
+    const int64_t tl = static_cast<int64_t>(tile.x) + mapX;
+    const int64_t tt = static_cast<int64_t>(tile.y) + mapY;
+    const TBox tileBox{static_cast<float>(tl), static_cast<float>(tt), static_cast<float>(tl + tile.w),
+                       static_cast<float>(tt + tile.h)};
+    // Left Alt probes each tile the feet run into for a map change.
+    return blocking.Block(tileBox, [&](const TBox& foot) {
+      if (KeyIsDown(vk::kLeftAlt)) {
+        CheckMapChange(std::shared_ptr<TVOTile>(ref, &tile), tileBox.left, foot.left);
       }
-      if ((yspeed > 0 && blnCanDown == 1) || (yspeed < 0 && blnCanUp == 1)) {
-        const TBox& foot = vertFoot;
-        if (Overlap(foot, tileBox)) {
-          probe(foot);
-          if (yspeed > 0) blnCanDown = 0;
-          else blnCanUp = 0;
-        }
-      }
-      if ((xspeed > 0 && blnCanRight == 1) || (xspeed < 0 && blnCanLeft == 1)) {
-        const TBox& foot = horzFoot;
-        if (Overlap(foot, tileBox)) {
-          probe(foot);
-          if (xspeed > 0) blnCanRight = 0;
-          else blnCanLeft = 0;
-        }
-      }
-      if (blnCanUpLeft == 0 || blnCanUpRight == 0 || blnCanDownLeft == 0 || blnCanDownRight == 0) {
-        const float oldX = xspeed, oldY = yspeed;
-        if (blnCanLeft == 0 || blnCanRight == 0) xspeed = 0.0f;
-        if (blnCanUp == 0 || blnCanDown == 0) yspeed = 0.0f;
-        if (xspeed != oldX || yspeed != oldY) placeFeet();
-      }
-      return false;
     });
-  }
+  });
+}
 
-  // 7. Facing.
+// Turns to the arrows' direction (none held: as before); the sheet row.
+int32_t TPlayer::FaceArrows(int32_t keySum) {
   const int32_t direction = DirectionOfKeySum(keySum);
   if (direction >= 0) CurDirection = direction;
-  const int32_t row = GetAnimFrame(CurDirection);
+  return GetAnimFrame(CurDirection);
+}
 
-  // 8. Position, unless the camera holds this axis.
-  if (moveMapX == 0 && mapSpeedX == 0) x = static_cast<float>(static_cast<double>(x) + xspeed);
-  if (moveMapY == 0 && mapSpeedY == 0) y = static_cast<float>(static_cast<double>(y) + yspeed);
+// On an axis the camera holds, the map moves under the avatar instead.
+void TPlayer::StepUnlessMapScrolls(uint8_t moveMapX, uint8_t moveMapY, int32_t mapSpeedX, int32_t mapSpeedY) {
+  if (moveMapX == 0 && mapSpeedX == 0) x = Float32(Wide(x) + xspeed);
+  if (moveMapY == 0 && mapSpeedY == 0) y = Float32(Wide(y) + yspeed);
+}
 
-  // 9. Sword swing or walk cycle.
-  if (blnSword == 1) {
-    if (weapon) weapon->active = 1;
-    if (intSwordFrameCount == 1 && weapon) weapon->SetStartRotation(CurDirection);
-    if (intSwordFrameCount < 4) {
-      if (intSwordFrameDelay == 0) {
-        intSwordFrameDelay = intSwordFrameDelayReset;
-        intSwordAnimFrame += 1;
-        intSwordFrameCount += 1;
-        if (weapon) weapon->Animate();
-      } else {
-        intSwordFrameDelay -= 1;
-      }
-      CurFrame = (row + 4) * TotalAnimFrames + intSwordAnimFrame;
-    }
-    if (weapon) weapon->Move(x, y);
-  } else {
-    if (weapon) weapon->active = 0;
-    if (FrameDelay == 0 && (blnMoveX == 1 || blnMoveY == 1)) {
-      FrameDelay = FrameDelayReset;
-      CurAnimFrame += (blnReverseDir == 1) ? -1 : 1;
-      if (CurAnimFrame == TotalAnimFrames - 1) {
-        blnReverseDir = 1;
-      } else if (CurAnimFrame == StartAnimFrame) {
-        blnReverseDir = 0;
-      }
-    } else if (blnMoveX == 0 && blnMoveY == 0) {
-      CurAnimFrame = 0;
-      blnReverseDir = 0;
+// Three steps of the swing, two frames apart; the last picture stays.
+void TPlayer::SwingSword(int32_t row) {
+  if (weapon) weapon->active = 1;
+  if (intSwordFrameCount == 1 && weapon) weapon->SetStartRotation(CurDirection);
+  if (intSwordFrameCount < 4) {
+    if (intSwordFrameDelay == 0) {
+      intSwordFrameDelay = intSwordFrameDelayReset;
+      intSwordAnimFrame += 1;
+      intSwordFrameCount += 1;
+      if (weapon) weapon->Animate();
     } else {
-      FrameDelay = TruncateToInt(static_cast<double>(FrameDelay) - TDelta::Time() * speedmodifier);
-      // A frame long enough to overshoot the countdown would leave it below
-      // zero, where it never reloads: the walk cycle would freeze for good.
-      if (FrameDelay < 0) FrameDelay = 0;
+      intSwordFrameDelay -= 1;
     }
-    CurFrame = row * TotalAnimFrames + CurAnimFrame;
+    CurFrame = (row + 4) * TotalAnimFrames + intSwordAnimFrame;
   }
-  return 0;
+  if (weapon) weapon->Move(x, y);
+}
+
+// Back and forth through the walk columns while an arrow is held.
+void TPlayer::AnimateWalk(int32_t row) {
+  if (weapon) weapon->active = 0;
+  if (FrameDelay == 0 && (blnMoveX == 1 || blnMoveY == 1)) {
+    FrameDelay = FrameDelayReset;
+    CurAnimFrame += (blnReverseDir == 1) ? -1 : 1;
+    if (CurAnimFrame == TotalAnimFrames - 1) {
+      blnReverseDir = 1;
+    } else if (CurAnimFrame == StartAnimFrame) {
+      blnReverseDir = 0;
+    }
+  } else if (blnMoveX == 0 && blnMoveY == 0) {
+    CurAnimFrame = 0;
+    blnReverseDir = 0;
+  } else {
+    FrameDelay = TruncateToInt(static_cast<double>(FrameDelay) - TDelta::Time() * speedmodifier);
+    // A frame long enough to overshoot the countdown would leave it below
+    // zero, where it never reloads: the walk cycle would freeze for good.
+    if (FrameDelay < 0) FrameDelay = 0;
+  }
+  CurFrame = row * TotalAnimFrames + CurAnimFrame;
 }

@@ -53,6 +53,19 @@ class TPlayer : public TSprite {
 
   static std::shared_ptr<TPlayer> Create(const std::string& path, float x, float y, float w, float h,
                                          int32_t first, int32_t count, float xscale, float yscale);
+
+ private:
+  // The steps of Move, in their order.
+  void StartStep();
+  void SnapToScreenCentre();
+  void ChoosePace();
+  int32_t ReadArrows();
+  void ReadSwordKey();
+  void BlockByTiles(const TListRef& collisionList, int32_t mapX, int32_t mapY);
+  int32_t FaceArrows(int32_t keySum);
+  void StepUnlessMapScrolls(uint8_t moveMapX, uint8_t moveMapY, int32_t mapSpeedX, int32_t mapSpeedY);
+  void SwingSword(int32_t row);
+  void AnimateWalk(int32_t row);
 };
 
 using TPlayerRef = std::shared_ptr<TPlayer>;

@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "world/TCollision.h"
+#include "world/WideSums.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ inline int32_t WrappingSum(int32_t a, int32_t b) {
 }
 
 inline bool CanTest(const TImageRef& image, int32_t frame) { return image && image->HasFrame(frame); }
+
+// A whole-pixel screen point of the avatar or its sword, moved by the map
+// offset, and by this frame's scroll while the avatar stands at the centre.
+int32_t ScreenPoint(float v, float mapOffset, bool atCentre, float viewport, float scroll) {
+  const int32_t p = TruncateToInt(TruncateToInt(v) + Wide(mapOffset));
+  return atCentre ? TruncateToInt(p + (Wide(viewport) + scroll)) : p;
+}
 
 }  // namespace
 
@@ -58,8 +66,7 @@ int32_t TSpit::Draw(const TVOEnemyTilesetRef& sheet) {
   if (blnDraw != 1) return 0;
   if (!sheet || !CanTest(sheet->image, CurFrame)) return 0;
   SetDrawRotation(static_cast<float>(rotation));
-  DrawImageFrame(sheet->image, static_cast<float>(static_cast<double>(x) + static_cast<double>(intMapPosX)),
-                 static_cast<float>(static_cast<double>(y) + static_cast<double>(intMapPosY)), CurFrame);
+  DrawImageFrame(sheet->image, Float32(Wide(x) + intMapPosX), Float32(Wide(y) + intMapPosY), CurFrame);
   SetDrawRotation(0.0f);
   return 0;
 }
@@ -67,107 +74,110 @@ int32_t TSpit::Draw(const TVOEnemyTilesetRef& sheet) {
 int32_t TSpit::Move(const TVOEnemyTilesetRef& sheet, const TListRef& /*tiles*/, const TPlayerRef& player,
                     const TListRef& /*tilesets*/, float mx, float my, float vpx, float vpy, int32_t /*vpw*/,
                     int32_t /*vph*/, float msx, float msy) {
-  const double dmx = mx, dmy = my, dvpx = vpx, dvpy = vpy, dmsx = msx, dmsy = msy;
+  StartBurstWhenDue();
+  FlyWithMap(msx, msy);
+  const TBox box = BoxOnScreen(sheet, mx, my, vpx, vpy);
+  const TImageRef spitImage = sheet ? sheet->image : nullptr;
+  const bool swordCovers = TestSword(spitImage, box, player, mx, my, vpx, vpy, msx, msy);
+  if (!swordCovers) TestAvatar(spitImage, box, player, mx, my, vpx, vpy, msx, msy);
+  AnimateFlightOrBurst();
+  // The frame drawn next and used by the next tests.
+  CurFrame = CurAnimFrame;
+  return 0;
+}
 
-  // 1. A hit, a block or the end of the lifetime starts the burst.
+// A hit, a block or the end of the lifetime starts the burst.
+void TSpit::StartBurstWhenDue() {
   if ((blnExplode == 0 && MillisecondClock() > WrappingSum(durationlife, durationinterval)) || blnHitObject == 1) {
     xspeed = 0.0f;
     yspeed = 0.0f;
     blnExplode = 1;
   }
+}
 
-  // 2. Flight, fixed to the map.
-  x = static_cast<float>(static_cast<double>(x) + (static_cast<double>(xspeed) * TDelta::Time() - dmsx));
-  y = static_cast<float>(static_cast<double>(y) + (static_cast<double>(yspeed) * TDelta::Time() - dmsy));
+// Fixed to the map: the scroll is taken away.
+void TSpit::FlyWithMap(float msx, float msy) {
+  x = Float32(Wide(x) + (Wide(xspeed) * TDelta::Time() - msx));
+  y = Float32(Wide(y) + (Wide(yspeed) * TDelta::Time() - msy));
+}
 
-  // 3. The spit's box: the square it is drawn on, moved by the map offset.
-  const TImageRef spitImage = sheet ? sheet->image : nullptr;
+// The square the spit is drawn on, moved by the map offset, in whole pixels.
+TBox TSpit::BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, float vpx, float vpy) const {
   const int32_t tw = sheet ? sheet->tilewidth : 0;
   const int32_t th = sheet ? sheet->tileheight : 0;
-  const int32_t sx = TruncateToInt(static_cast<double>(intMapPosX) + (static_cast<double>(x) - tw * 0.5) + dvpx + dmx);
-  const int32_t sy = TruncateToInt(static_cast<double>(intMapPosY) + (static_cast<double>(y) - th * 0.5) + dvpy + dmy);
-  const float spitLeft = static_cast<float>(sx);
-  const float spitTop = static_cast<float>(sy);
-  const float spitRight = static_cast<float>(static_cast<int64_t>(sx) + tw);
-  const float spitBottom = static_cast<float>(static_cast<int64_t>(sy) + th);
+  const int32_t sx = TruncateToInt(Wide(intMapPosX) + (Wide(x) - tw * 0.5) + vpx + mx);
+  const int32_t sy = TruncateToInt(Wide(intMapPosY) + (Wide(y) - th * 0.5) + vpy + my);
+  return TBox{static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(static_cast<int64_t>(sx) + tw),
+              static_cast<float>(static_cast<int64_t>(sy) + th)};
+}
 
-  const bool atCentreX = player && player->x == static_cast<float>(intScreenCenterX);
-  const bool atCentreY = player && player->y == static_cast<float>(intScreenCenterY);
-
-  // 4. Sword test: a covering sword shields the avatar; a touch takes the damage away.
-  bool swordCovers = false;
-  const TWeaponRef weapon = player ? player->weapon : nullptr;
-  if (weapon && weapon->active == 1) {
-    int32_t wx = TruncateToInt(static_cast<double>(TruncateToInt(weapon->x)) + dmx);
-    int32_t wy = TruncateToInt(static_cast<double>(TruncateToInt(weapon->y)) + dmy);
-    if (atCentreX) wx = TruncateToInt(static_cast<double>(wx) + (dvpx + dmsx));
-    if (atCentreY) wy = TruncateToInt(static_cast<double>(wy) + (dvpy + dmsy));
-    const int64_t hw = TruncateToInt(static_cast<double>(weapon->w) * 0.5);
-    const int64_t hh = TruncateToInt(static_cast<double>(weapon->h) * 0.5);
-    const int64_t left = wx - hw;
-    const int64_t top = wy - hh;
-    const int64_t right = left + TruncateToInt(weapon->w);
-    const int64_t bottom = top + TruncateToInt(weapon->h);
-    swordCovers = TCollision::BoundingBox(static_cast<float>(left), static_cast<float>(top),
-                                          static_cast<float>(right), static_cast<float>(bottom), spitLeft, spitTop,
-                                          spitRight, spitBottom) == 1;
-    if (swordCovers && CanTest(spitImage, CurFrame) && CanTest(weapon->image, weapon->CurAnimFrame) &&
-        ImageFramesCollide(spitImage, spitLeft, spitTop, CurFrame, static_cast<float>(rotation), 1.0f, 1.0f,
-                           weapon->image, static_cast<float>(wx), static_cast<float>(wy), weapon->CurAnimFrame,
-                           0.0f, 1.0f, 1.0f) == 1 &&
-        blnExplode == 0) {
-      blnHitObject = 1;
-      damage = 0.0f;
-    }
+// A covering sword shields the avatar; a touch of its frame takes the
+// damage away. True when the sword's box covers the spit.
+bool TSpit::TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my,
+                      float vpx, float vpy, float msx, float msy) {
+  // Borrowed: nothing in the test lets go of the avatar's sword.
+  const TWeapon* weapon = player ? player->weapon.get() : nullptr;
+  if (!weapon || weapon->active != 1) return false;
+  const int32_t wx = ScreenPoint(weapon->x, mx, player->x == static_cast<float>(intScreenCenterX), vpx, msx);
+  const int32_t wy = ScreenPoint(weapon->y, my, player->y == static_cast<float>(intScreenCenterY), vpy, msy);
+  const int64_t left = wx - static_cast<int64_t>(TruncateToInt(Wide(weapon->w) * 0.5));
+  const int64_t top = wy - static_cast<int64_t>(TruncateToInt(Wide(weapon->h) * 0.5));
+  const int64_t right = left + TruncateToInt(weapon->w);
+  const int64_t bottom = top + TruncateToInt(weapon->h);
+  const TBox swordBox{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                      static_cast<float>(bottom)};
+  if (!Overlap(swordBox, box)) return false;
+  if (CanTest(spitImage, CurFrame) && CanTest(weapon->image, weapon->CurAnimFrame) &&
+      ImageFramesCollide(spitImage, box.left, box.top, CurFrame, static_cast<float>(rotation), 1.0f, 1.0f,
+                         weapon->image, static_cast<float>(wx), static_cast<float>(wy), weapon->CurAnimFrame, 0.0f,
+                         1.0f, 1.0f) == 1 &&
+      blnExplode == 0) {
+    blnHitObject = 1;
+    damage = 0.0f;
   }
+  return true;
+}
 
-  // 5. Avatar test, unless the sword's box covers the spit.
-  if (!swordCovers && player) {
-    int32_t px = TruncateToInt(static_cast<double>(TruncateToInt(player->x)) + dmx);
-    int32_t py = TruncateToInt(static_cast<double>(TruncateToInt(player->y)) + dmy);
-    if (atCentreX) px = TruncateToInt(static_cast<double>(px) + (dvpx + dmsx));
-    if (atCentreY) py = TruncateToInt(static_cast<double>(py) + (dvpy + dmsy));
-    const int64_t right = static_cast<int64_t>(px) + TruncateToInt(player->w);
-    const int64_t bottom = static_cast<int64_t>(py) + TruncateToInt(player->h);
-    if (TCollision::BoundingBox(static_cast<float>(px), static_cast<float>(py), static_cast<float>(right),
-                                static_cast<float>(bottom), spitLeft, spitTop, spitRight, spitBottom) == 1 &&
-        CanTest(spitImage, CurFrame) && CanTest(player->image, player->CurFrame) &&
-        ImageFramesCollide(spitImage, spitLeft, spitTop, CurFrame, static_cast<float>(rotation), 1.0f, 1.0f,
-                           player->image, static_cast<float>(px), static_cast<float>(py), player->CurFrame, 0.0f,
-                           1.0f, 1.0f) == 1) {
-      player->Hit(damage);
-      if (blnExplode == 0) blnHitObject = 1;
-    }
+// The avatar's whole cell; its handle is the top-left corner.
+void TSpit::TestAvatar(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player, float mx, float my,
+                       float vpx, float vpy, float msx, float msy) {
+  if (!player) return;
+  const int32_t px = ScreenPoint(player->x, mx, player->x == static_cast<float>(intScreenCenterX), vpx, msx);
+  const int32_t py = ScreenPoint(player->y, my, player->y == static_cast<float>(intScreenCenterY), vpy, msy);
+  const int64_t right = static_cast<int64_t>(px) + TruncateToInt(player->w);
+  const int64_t bottom = static_cast<int64_t>(py) + TruncateToInt(player->h);
+  const TBox avatarBox{static_cast<float>(px), static_cast<float>(py), static_cast<float>(right),
+                       static_cast<float>(bottom)};
+  if (Overlap(avatarBox, box) && CanTest(spitImage, CurFrame) && CanTest(player->image, player->CurFrame) &&
+      ImageFramesCollide(spitImage, box.left, box.top, CurFrame, static_cast<float>(rotation), 1.0f, 1.0f,
+                         player->image, static_cast<float>(px), static_cast<float>(py), player->CurFrame, 0.0f, 1.0f,
+                         1.0f) == 1) {
+    player->Hit(damage);
+    if (blnExplode == 0) blnHitObject = 1;
   }
+}
 
-  // 6. Animation, one step every FrameDelayReset + 1 calls.
+// One step every FrameDelayReset + 1 calls: back and forth through the
+// flight frames, or on through the burst until it ends.
+void TSpit::AnimateFlightOrBurst() {
+  if (FrameDelay != 0) {
+    FrameDelay -= 1;
+    return;
+  }
+  FrameDelay = FrameDelayReset;
   if (blnExplode == 1) {
-    if (FrameDelay == 0) {
-      FrameDelay = FrameDelayReset;
-      CurAnimFrame += 1;
-      if (CurAnimFrame > TotalAnimFrames - 1) {
-        CurAnimFrame = CurFrame;
-        blnRemove = 1;
-        blnDraw = 0;
-      }
-    } else {
-      FrameDelay -= 1;
+    CurAnimFrame += 1;
+    if (CurAnimFrame > TotalAnimFrames - 1) {
+      CurAnimFrame = CurFrame;
+      blnRemove = 1;
+      blnDraw = 0;
     }
   } else {
-    if (FrameDelay == 0) {
-      FrameDelay = FrameDelayReset;
-      CurAnimFrame += (blnReverseDir == 1) ? -1 : 1;
-      if (CurAnimFrame == EndAnimFrame) {
-        blnReverseDir = 1;
-      } else if (CurAnimFrame == StartAnimFrame) {
-        blnReverseDir = 0;
-      }
-    } else {
-      FrameDelay -= 1;
+    CurAnimFrame += (blnReverseDir == 1) ? -1 : 1;
+    if (CurAnimFrame == EndAnimFrame) {
+      blnReverseDir = 1;
+    } else if (CurAnimFrame == StartAnimFrame) {
+      blnReverseDir = 0;
     }
   }
-
-  // The frame drawn next and used by the next tests.
-  CurFrame = CurAnimFrame;
-  return 0;
 }

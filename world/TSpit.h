@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/list.h"
+#include "world/TCollision.h"
 #include "world/TPlayer.h"
 #include "world/TSprite.h"
 #include "world/TVOEnemyTileset.h"
@@ -56,6 +57,20 @@ class TSpit : public TSprite {
   int32_t Move(const TVOEnemyTilesetRef& sheet, const TListRef& tiles, const TPlayerRef& player,
                const TListRef& tilesets, float mx, float my, float vpx, float vpy, int32_t vpw, int32_t vph,
                float msx, float msy);
+
+ private:
+  // The steps of Move, in their order.
+  // Folded back into Move: run for every actor in every frame, a call per
+  // step shows in the frame benchmark. Defined in the class's own file.
+  [[gnu::always_inline]] inline void StartBurstWhenDue();
+  [[gnu::always_inline]] inline void FlyWithMap(float msx, float msy);
+  [[gnu::always_inline]] inline TBox BoxOnScreen(const TVOEnemyTilesetRef& sheet, float mx, float my, float vpx,
+                                                 float vpy) const;
+  [[gnu::always_inline]] inline bool TestSword(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player,
+                                               float mx, float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void TestAvatar(const TImageRef& spitImage, const TBox& box, const TPlayerRef& player,
+                                                float mx, float my, float vpx, float vpy, float msx, float msy);
+  [[gnu::always_inline]] inline void AnimateFlightOrBurst();
 };
 
 using TSpitRef = std::shared_ptr<TSpit>;
