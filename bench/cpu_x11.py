@@ -18,7 +18,6 @@ Needs Xvfb, libX11 and libXtst (see startup_x11.py, whose X helpers it uses).
 import argparse
 import os
 import shlex
-import signal
 import statistics
 import subprocess
 import sys
@@ -81,12 +80,7 @@ def one_run(display, root, game, extra, base_env, seconds):
         game_pct = percent_over(proc.pid, seconds)
         return start_screen, game_pct
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        sx.stop(proc)
 
 
 def main():

@@ -130,6 +130,16 @@ def wait_for(display, root, width, height, shows, deadline):
     return None, None, None
 
 
+def stop(proc):
+    """Ends the game: politely first, then for good."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def one_run(display, root, game, env):
     t0 = time.monotonic()
     proc = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -150,12 +160,7 @@ def one_run(display, root, game, env):
             raise SystemExit("the game display did not show")
         return t1 - t0, t3 - t2
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 
 def main():
