@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/mixer.h"
+#include "platform/modules.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/stream.h"
 #include "tests/backend/SoundFiles.h"

@@ -10,7 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 #include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
 

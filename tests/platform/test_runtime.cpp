@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/modules.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 

@@ -18,7 +18,7 @@
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 #include "shell/GameGlobals.h"
 #include "shell/ProgramMain.h"
 #include "shell/TDelta.h"

@@ -12,7 +12,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 #include "shell/GameGlobals.h"
 
 class ShellTest : public ::testing::Test {

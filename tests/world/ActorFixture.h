@@ -21,7 +21,7 @@
 #include "platform/list.h"
 #include "platform/stream.h"
 #include "platform/system.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 #include "shell/GameGlobals.h"
 #include "shell/TDelta.h"
 

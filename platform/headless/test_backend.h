@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/raster.h"
+#include "platform/modules.h"
+#include "platform/headless/raster.h"
 
 struct TRecordedCall {
   enum Kind { kOpen, kClose, kPresent, kClear, kFillRect, kLine, kImage, kText, kSound, kNotice, kPointer };
@@ -97,5 +98,6 @@ class TTestBackend : public TBackend {
   int cadenceFrames_ = 0;
 };
 
-// Installs a fresh test backend (after ShutdownPlatform) and returns it.
+// Installs a fresh test backend (after ShutdownPlatform) and starts the
+// platform's modules over it; returns it.
 TTestBackend* InstallTestBackend();

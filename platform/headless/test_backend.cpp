@@ -1,6 +1,6 @@
 // The headless test backend: a record of every call with the drawing state
 // in force, a manual clock, scripted input, and optional rasterising.
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 
 #include <cmath>
 #include <utility>
