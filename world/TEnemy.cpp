@@ -8,6 +8,7 @@
 
 #include "level/TVOTile.h"
 #include "platform/audio.h"
+#include "platform/collide.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "shell/GameGlobals.h"

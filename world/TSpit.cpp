@@ -3,6 +3,7 @@
 // only; the sprite base's fields of the same names are never touched.
 #include "world/TSpit.h"
 
+#include "platform/collide.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "shell/GameGlobals.h"

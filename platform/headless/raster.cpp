@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/font.h"
+#include "platform/frame_transform.h"
 
 namespace {
 

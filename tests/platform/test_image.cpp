@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/collide.h"
 #include "platform/image.h"
 #include "platform/stream.h"
 #include "tests/platform/PngTestFiles.h"

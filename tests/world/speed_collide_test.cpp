@@ -12,6 +12,7 @@
 #include <random>
 
 #include "assets/EmbeddedAssets.h"
+#include "platform/collide.h"
 
 using namespace worldtest;
 
