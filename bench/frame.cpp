@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CallDigest.h"
 #include "tests/support/GameSetUp.h"
 #include "assets/EmbeddedAssets.h"
 #include "level/TRespReadWDF.h"
@@ -213,7 +214,8 @@ struct TDigest {
   void Call(const TRecordedCall& c) {
     Value(static_cast<int>(c.kind));
     Value(c.state.red), Value(c.state.green), Value(c.state.blue), Value(c.state.alpha), Value(c.state.blend);
-    Value(c.state.rotation), Value(c.x), Value(c.y), Value(c.x2), Value(c.y2), Value(c.frame);
+    const TCallDigestFields d = CallDigestFields(c);
+    Value(c.state.rotation), Value(c.x), Value(c.y), Value(d.pairA), Value(d.pairB), Value(d.number);
     Value(c.handleX), Value(c.handleY), Value(c.clearRed), Value(c.clearGreen), Value(c.clearBlue);
     Bytes(c.text.data(), c.text.size());
   }

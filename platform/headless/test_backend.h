@@ -17,9 +17,15 @@ struct TRecordedCall {
   enum Kind { kOpen, kClose, kPresent, kClear, kFillRect, kLine, kImage, kText, kSound, kNotice, kPointer };
   Kind kind;
   TDrawState state;          // state in force (draw calls)
-  float x = 0, y = 0;        // position; rect/line: first corner / start
-  float x2 = 0, y2 = 0;      // rect: width/height; line: end; open: width/height
-  int frame = 0;             // image frame; line: lastPixel; open: depth; present: sync; pointer: visible
+  float x = 0, y = 0;              // rect: top-left; line: start; image, text: position
+  float width = 0, height = 0;     // rect, open: size
+  float endX = 0, endY = 0;        // line: end
+  int lastPixel = 0;               // line: the end pixel drawn too
+  int frame = 0;                   // image: frame
+  int depth = 0;                   // open
+  int sync = 0;                    // present
+  bool visible = false;            // pointer
+  int serious = 0;                 // notice
   float handleX = 0, handleY = 0;  // image handle at the time of drawing
   const TImage* image = nullptr;
   std::string text;          // text, sound name, notice text, image source
