@@ -746,8 +746,8 @@ bool TGlRenderer::ReadDrawable(std::vector<uint8_t>* rgba, int* width, int* heig
   return true;
 }
 
-TGlStats TGlRenderer::TakeStats() {
-  TGlStats s = stats_;
-  stats_ = TGlStats();
+TSdlFrameStats TGlRenderer::TakeStats() {
+  TSdlFrameStats s = stats_;
+  stats_ = TSdlFrameStats();
   return s;
 }

@@ -203,7 +203,6 @@ class TSdlBackend : public TBackend {
     shownDrawableHeight_ = dh;
 
     pacer_.Start(hertz);
-    swapInterval_ = -2;
     vsyncAvailable_ = SDL_GL_SetSwapInterval(1) == 0;
     swapInterval_ = vsyncAvailable_ ? 1 : 0;
     vsyncSamples_ = 0;
@@ -519,18 +518,9 @@ bool SdlReadScreen(std::vector<uint8_t>* rgba, int* width, int* height) {
 }
 
 TSdlFrameStats SdlTakeFrameStats() {
-  TSdlFrameStats s;
   TSdlBackend* sdl = InstalledSdl();
   TGlRenderer* r = sdl ? sdl->Renderer() : nullptr;
-  if (!r) return s;
-  TGlStats g = r->TakeStats();
-  s.drawCalls = g.drawCalls;
-  s.quads = g.quads;
-  s.textureUploads = g.textureUploads;
-  s.driverCpuMs = g.driverCpuMs;
-  s.framesDrawn = g.framesDrawn;
-  s.framesSkipped = g.framesSkipped;
-  return s;
+  return r ? r->TakeStats() : TSdlFrameStats();
 }
 
 TSdlDisplayInfo SdlDisplayInfo() {
