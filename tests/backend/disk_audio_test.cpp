@@ -39,7 +39,7 @@ class DiskAudio : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     ClearEmbeddedFiles();
     InstallBackend(CreateSdlBackend());
-    StartPlatformModules();  // opens the device through the audio module
+    StartPlatformModules();  // opens the device
     WaitForAudioDevice();    // which opens beside the start-up
   }
   void TearDown() override {
