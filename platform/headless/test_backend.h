@@ -1,6 +1,9 @@
-// The headless test backend: records every call with the drawing state in
-// force, plays scripted input frame by frame, runs on a manual clock, records
-// sounds and notices, and can rasterise what was drawn into an RGBA buffer.
+// The headless test backend. Implements: a record of every call with the
+// drawing state in force, scripted input frame by frame, a manual clock,
+// sounds and notices recorded, and on request what was drawn rasterised
+// into an RGBA buffer (raster.h). Leaves out: an audio device (plays are
+// recorded, never mixed), event pumping (input comes from the script), and
+// the display flags.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,9 @@
-// TSdlBackend: displays, pacing, input events, the audio device and notices
-// over SDL2; the drawing itself is TGlRenderer's.
+// TSdlBackend. Implements the whole device contract over SDL2: displays,
+// present with pacing, input events, the audio device (opened on a thread of
+// its own), notices as message boxes. Leaves to its neighbours: the drawing
+// (TGlRenderer), the pacing arithmetic (FramePacer), the picture's place on
+// the screen (Letterbox), key codes (KeyMap), a lost X display
+// (XDisplayWatch).
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
