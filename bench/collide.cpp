@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/EmbeddedAssets.h"
+#include "platform/collide.h"
 #include "platform/image.h"
 #include "platform/stream.h"
 

@@ -37,10 +37,11 @@
 #include "level/TWDFReader.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
+#include "platform/headless/test_backend.h"
 #include "platform/input.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
 #include "shell/ProgramMain.h"
+#include "tests/support/CallDigest.h"
 #include "world/TEnemy.h"
 #include "world/TMapEngine.h"
 #include "world/TWorldMap.h"
@@ -211,7 +212,8 @@ struct TDigest {
   void Call(const TRecordedCall& c) {
     Value(static_cast<int>(c.kind));
     Value(c.state.red), Value(c.state.green), Value(c.state.blue), Value(c.state.alpha), Value(c.state.blend);
-    Value(c.state.rotation), Value(c.x), Value(c.y), Value(c.x2), Value(c.y2), Value(c.frame);
+    const TCallDigestFields d = CallDigestFields(c);
+    Value(c.state.rotation), Value(c.x), Value(c.y), Value(d.pairA), Value(d.pairB), Value(d.number);
     Value(c.handleX), Value(c.handleY), Value(c.clearRed), Value(c.clearGreen), Value(c.clearBlue);
     Bytes(c.text.data(), c.text.size());
   }

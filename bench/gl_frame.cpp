@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/image.h"
+#include "platform/modules.h"
 #include "platform/runtime.h"
 #include "platform/sdl/SdlBackend.h"
 

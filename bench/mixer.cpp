@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/mixer.h"
+#include "platform/modules.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sound_decode.h"
 #include "tests/support/SoundFiles.h"

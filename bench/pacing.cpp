@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/modules.h"
 #include "platform/runtime.h"
 #include "platform/sdl/SdlBackend.h"
 

@@ -37,12 +37,6 @@ bool ReadAll(const TStreamRef& stream, std::vector<unsigned char>* bytes, std::s
   return true;
 }
 
-void StartAudioHook() { StartAudioDevice(); }
-
-// The platform starts and stops the audio device through these once the
-// audio module is part of the program.
-[[maybe_unused]] const bool kAudioHooksRegistered = (SetAudioModuleHooks(&StartAudioHook, &StopAudioDevice), true);
-
 }  // namespace
 
 TSoundRef TSound::Load(const std::string& path, int flags) {

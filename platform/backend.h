@@ -63,17 +63,4 @@ class TBackend {
 // Installs the backend (once, before ProgramMain); the platform owns it.
 void InstallBackend(std::unique_ptr<TBackend> backend);
 TBackend* CurrentBackend();
-// Starts the platform's modules once, after the backend is installed: the
-// audio device (PlatformMixer) where there is one, the random generator in
-// its fixed start state, the exit steps. No display opens here.
-void StartPlatformModules();
-// Drops the backend and every platform state (tests between cases). The
-// registry of embedded files is kept.
-void ShutdownPlatform();
-
-// The audio module registers how it starts (open the device over
-// PlatformMixer) and stops (close the device, drop the voices). Until one
-// registers, StartPlatformModules starts no audio and the stop step only
-// closes the backend's audio. Keeps the core free of a link dependency on
-// the audio module.
-void SetAudioModuleHooks(void (*start)(), void (*stop)());
+// StartPlatformModules and ShutdownPlatform: platform/modules.h.

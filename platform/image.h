@@ -1,5 +1,5 @@
 // Pictures: PNG decoded to RGBA kept in memory, sheets cut into equal cells
-// row by row, the drawing handle, and the pixel-exact frame collision test.
+// row by row, and the drawing handle. The frame collision test: collide.h.
 #pragma once
 
 #include <cstdint>
@@ -60,33 +60,6 @@ TImageRef CutImageSheet(const TImage& picture, int cellWidth, int cellHeight, in
 // Handle to the centre of a frame (width * 0.5, height * 0.5). Null is ignored.
 void CenterImageHandle(const TImageRef& image);
 void SetImageHandle(const TImageRef& image, float x, float y);
-
-// Do two frames, placed as DrawImageFrame would place them (handle on the
-// point, rotated in degrees clockwise about the handle, scaled), share a
-// screen pixel that is solid (alpha >= 128) in both? 1 or 0. A null image or
-// a frame number outside an image collides with nothing.
-int ImageFramesCollide(const TImageRef& image1, float x1, float y1, int frame1, float rotation1, float xscale1,
-                       float yscale1, const TImageRef& image2, float x2, float y2, int frame2, float rotation2,
-                       float xscale2, float yscale2);
-
-// Where a frame lands when drawn: its handle on (x, y), turned clockwise by
-// `rotation` degrees about the handle and scaled. A screen pixel belongs to
-// the frame when its centre (X + 0.5, Y + 0.5) maps back inside the frame,
-// and it shows the frame pixel it maps into (nearest). Drawing and
-// ImageFramesCollide both use this rule, so what collides is what is seen.
-struct TFrameTransform {
-  TFrameTransform(int width, int height, float handleX, float handleY, float x, float y, float rotation,
-                  float xscale, float yscale);
-  // The frame pixel under screen pixel (X, Y); false when outside the frame.
-  bool Map(int X, int Y, int* fx, int* fy) const;
-  // Screen pixels that may belong to the frame: [x0, x1) by [y0, y1); empty
-  // when x0 >= x1 or y0 >= y1.
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  int width = 0, height = 0;
-  double px = 0, py = 0, hx = 0, hy = 0, cosr = 1, sinr = 0, sx = 1, sy = 1;
-  // Quarter turns (0..3) when the rotation is a multiple of 90 degrees, else -1.
-  int quarterTurns = 0;
-};
 
 // Decoding from memory (used by the loaders and the fuzz targets): RGBA8.
 // false for data that is not a PNG that decodes, without allocating more

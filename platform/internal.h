@@ -5,6 +5,8 @@
 void ClearExitSteps();
 // Forgets the display, the driver and the drawing state.
 void ResetGraphicsModule();
+// Destroys the installed backend (the last step of ShutdownPlatform).
+void DropBackend();
 // Closes the open display, if any (exit step and shutdown).
 void CloseCurrentDisplay();
 // The end of the process without EndProgram's test hook (from places

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/audio.h"
+#include "platform/collide.h"
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/input.h"

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/modules.h"
 #include "platform/notice.h"
 #include "platform/runtime.h"
 #include "platform/stream.h"

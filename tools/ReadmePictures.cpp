@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/input.h"
-#include "platform/raster.h"
+#include "platform/headless/raster.h"
 #include "platform/runtime.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 #include "shell/ProgramMain.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "globals/TDelta.h"
 #include "level/TVOTile.h"
 #include "platform/audio.h"
+#include "platform/collide.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "world/TCollision.h"

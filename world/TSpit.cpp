@@ -5,6 +5,7 @@
 
 #include "globals/GameGlobals.h"
 #include "globals/TDelta.h"
+#include "platform/collide.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "world/TCollision.h"

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/font.h"
+#include "platform/frame_transform.h"
 
 namespace {
 
@@ -347,22 +348,9 @@ void TGlRenderer::UseProgram(GLuint program) {
 const TGlRenderer::TRotation& TGlRenderer::RotationFor(float degrees) {
   if (degrees == rotation_.degrees) return rotation_;
   rotation_.degrees = degrees;
-  double d = std::isfinite(degrees) ? std::fmod(static_cast<double>(degrees), 360.0) : 0.0;
-  if (d < 0) d += 360.0;
-  // Quarter turns get exact factors, so their pixels line up exactly.
-  if (d == 0.0) {
-    rotation_.c = 1; rotation_.s = 0;
-  } else if (d == 90.0) {
-    rotation_.c = 0; rotation_.s = 1;
-  } else if (d == 180.0) {
-    rotation_.c = -1; rotation_.s = 0;
-  } else if (d == 270.0) {
-    rotation_.c = 0; rotation_.s = -1;
-  } else {
-    const double radians = d * (3.14159265358979323846 / 180.0);
-    rotation_.c = std::cos(radians);
-    rotation_.s = std::sin(radians);
-  }
+  const TTurn turn = TurnOf(degrees);
+  rotation_.c = turn.cosr;
+  rotation_.s = turn.sinr;
   return rotation_;
 }
 
@@ -749,8 +737,8 @@ bool TGlRenderer::ReadDrawable(std::vector<uint8_t>* rgba, int* width, int* heig
   return true;
 }
 
-TGlStats TGlRenderer::TakeStats() {
-  TGlStats s = stats_;
-  stats_ = TGlStats();
+TSdlFrameStats TGlRenderer::TakeStats() {
+  TSdlFrameStats s = stats_;
+  stats_ = TSdlFrameStats();
   return s;
 }

@@ -32,17 +32,9 @@
 
 #include "platform/graphics.h"
 #include "platform/image.h"
+#include "platform/sdl/FrameStats.h"
 #include "platform/sdl/GlFunctions.h"
 #include "platform/sdl/Letterbox.h"
-
-struct TGlStats {
-  int drawCalls = 0;       // draw calls of the picture (not the final scaling)
-  int quads = 0;
-  int textureUploads = 0;
-  double driverCpuMs = 0;  // calling thread's CPU time inside the draw calls
-  int framesDrawn = 0;     // presents that drew and swapped
-  int framesSkipped = 0;   // presents whose frame equalled the one on the screen
-};
 
 class TGlRenderer {
  public:
@@ -88,7 +80,7 @@ class TGlRenderer {
   void SetBatching(bool on) { batching_ = on; }
   // Measures the CPU time spent inside the draw calls (benchmarks).
   void SetDriverTiming(bool on) { statsTiming_ = on; }
-  TGlStats TakeStats();
+  TSdlFrameStats TakeStats();
   const TLetterbox& Letterbox() const { return letterbox_; }
   bool Offscreen() const { return fbo_ != 0; }
 
@@ -168,5 +160,5 @@ class TGlRenderer {
   bool batching_ = true;
   bool statsTiming_ = false;
   TRotation rotation_;
-  TGlStats stats_;
+  TSdlFrameStats stats_;
 };

@@ -1,5 +1,9 @@
-// TSdlBackend: displays, pacing, input events, the audio device and notices
-// over SDL2; the drawing itself is TGlRenderer's.
+// TSdlBackend. Implements the whole device contract over SDL2: displays,
+// present with pacing, input events, the audio device (opened on a thread of
+// its own), notices as message boxes. Leaves to its neighbours: the drawing
+// (TGlRenderer), the pacing arithmetic (FramePacer), the picture's place on
+// the screen (Letterbox), key codes (KeyMap), a lost X display
+// (XDisplayWatch).
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL.h>
@@ -209,7 +213,6 @@ class TSdlBackend : public TBackend {
     shownDrawableHeight_ = dh;
 
     pacer_.Start(hertz);
-    swapInterval_ = -2;
     vsyncAvailable_ = SDL_GL_SetSwapInterval(1) == 0;
     swapInterval_ = vsyncAvailable_ ? 1 : 0;
     vsyncSamples_ = 0;
@@ -556,18 +559,9 @@ bool SdlReadScreen(std::vector<uint8_t>* rgba, int* width, int* height) {
 }
 
 TSdlFrameStats SdlTakeFrameStats() {
-  TSdlFrameStats s;
   TSdlBackend* sdl = InstalledSdl();
   TGlRenderer* r = sdl ? sdl->Renderer() : nullptr;
-  if (!r) return s;
-  TGlStats g = r->TakeStats();
-  s.drawCalls = g.drawCalls;
-  s.quads = g.quads;
-  s.textureUploads = g.textureUploads;
-  s.driverCpuMs = g.driverCpuMs;
-  s.framesDrawn = g.framesDrawn;
-  s.framesSkipped = g.framesSkipped;
-  return s;
+  return r ? r->TakeStats() : TSdlFrameStats();
 }
 
 TSdlDisplayInfo SdlDisplayInfo() {

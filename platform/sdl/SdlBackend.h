@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/sdl/FrameStats.h"
 
 std::unique_ptr<TBackend> CreateSdlBackend();
 
 // --- test and benchmark access to the installed SDL backend ---
 // (false, or zeros, when the installed backend is another one or no display is open)
-
-struct TSdlFrameStats {
-  int drawCalls = 0;  // draw calls of the picture since the last query
-  int quads = 0;
-  int textureUploads = 0;
-  double driverCpuMs = 0;  // inside the draw calls (only with SdlSetDriverTiming)
-  int framesDrawn = 0;     // presents that drew the frame and swapped
-  int framesSkipped = 0;   // presents whose frame equalled the one on the screen
-};
 
 struct TSdlDisplayInfo {
   bool open = false;

@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/mixer.h"
+#include "platform/modules.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/stream.h"
 #include "tests/support/SoundFiles.h"
@@ -38,7 +39,7 @@ class DiskAudio : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     ClearEmbeddedFiles();
     InstallBackend(CreateSdlBackend());
-    StartPlatformModules();  // opens the device through the audio module
+    StartPlatformModules();  // opens the device
     WaitForAudioDevice();    // which opens beside the start-up
   }
   void TearDown() override {

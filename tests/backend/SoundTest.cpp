@@ -14,10 +14,11 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/headless/test_backend.h"
 #include "platform/mixer.h"
+#include "platform/modules.h"
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
 #include "tests/support/SoundFiles.h"
 
 using soundfiles::MakeOgg;

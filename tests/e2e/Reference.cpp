@@ -7,11 +7,11 @@
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
+#include "platform/headless/test_backend.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/sound_decode.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
 #include "shell/ProgramMain.h"
 
 namespace e2e {

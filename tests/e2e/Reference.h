@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "platform/raster.h"
+#include "platform/headless/raster.h"
 #include "tests/e2e/E2eHarness.h"
 
 namespace e2e {

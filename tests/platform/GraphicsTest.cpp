@@ -67,8 +67,8 @@ TEST_F(GraphicsTest, EveryDisplayStartsFreshAndCallsCarryTheStateInForce) {
   ASSERT_EQ(tb->calls.size(), 6u);
   const TRecordedCall& open = tb->calls[0];
   EXPECT_EQ(open.kind, TRecordedCall::kOpen);
-  EXPECT_EQ(open.x2, 640);
-  EXPECT_EQ(open.frame, 16);
+  EXPECT_EQ(open.width, 640);
+  EXPECT_EQ(open.depth, 16);
   const TRecordedCall& clear = tb->calls[1];
   EXPECT_EQ(clear.kind, TRecordedCall::kClear);
   EXPECT_EQ(clear.clearRed + clear.clearGreen + clear.clearBlue, 0) << "black clear colour on a new display";
@@ -85,11 +85,11 @@ TEST_F(GraphicsTest, EveryDisplayStartsFreshAndCallsCarryTheStateInForce) {
   EXPECT_EQ(drawn.state.blue, 128);
   EXPECT_EQ(tb->calls[3].kind, TRecordedCall::kFillRect);
   EXPECT_EQ(tb->calls[3].state.rotation, 0.0f);
-  EXPECT_EQ(tb->calls[3].y2, 4.0f);
+  EXPECT_EQ(tb->calls[3].height, 4.0f);
   EXPECT_EQ(tb->calls[4].kind, TRecordedCall::kLine);
-  EXPECT_EQ(tb->calls[4].frame, 0) << "lastPixel";
+  EXPECT_EQ(tb->calls[4].lastPixel, 0);
   EXPECT_EQ(tb->calls[5].kind, TRecordedCall::kPresent);
-  EXPECT_EQ(tb->calls[5].frame, 1);
+  EXPECT_EQ(tb->calls[5].sync, 1);
   EXPECT_EQ(tb->presentCount, 1);
   CloseGraphicsMode(game);
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/collide.h"
 #include "platform/image.h"
 #include "platform/stream.h"
 #include "tests/platform/PngTestFiles.h"
+#include "tests/support/PlainCollision.h"
 
 namespace {
 
@@ -227,29 +229,9 @@ TEST(FrameCollision, CasesByHand) {
   }
 }
 
-// The rule written out plainly: a screen pixel belongs to a frame when its
-// centre, turned back and unscaled about the handle, falls inside the frame.
-bool CoversSolid(const TPlaced& p, int X, int Y) {
-  double deg = std::fmod(static_cast<double>(p.rotation), 360.0);
-  if (deg < 0) deg += 360;
-  double c, s;
-  if (deg == 0) { c = 1; s = 0; }
-  else if (deg == 90) { c = 0; s = 1; }
-  else if (deg == 180) { c = -1; s = 0; }
-  else if (deg == 270) { c = 0; s = -1; }
-  else { c = std::cos(deg * M_PI / 180); s = std::sin(deg * M_PI / 180); }
-  double dx = X + 0.5 - p.x, dy = Y + 0.5 - p.y;
-  double u = (c * dx + s * dy) / p.xscale + p.image->handleX;
-  double v = (-s * dx + c * dy) / p.yscale + p.image->handleY;
-  if (u < 0 || v < 0 || u >= p.image->width || v >= p.image->height) return false;
-  return p.image->Alpha(p.frame, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v))) >= 128;
-}
-
 int Reference(const TPlaced& a, const TPlaced& b) {
-  for (int Y = -48; Y < 48; ++Y)
-    for (int X = -48; X < 48; ++X)
-      if (CoversSolid(a, X, Y) && CoversSolid(b, X, Y)) return 1;
-  return 0;
+  return PlainCollide(TPlainPlacement{a.image, a.frame, a.x, a.y, a.rotation, a.xscale, a.yscale},
+                      TPlainPlacement{b.image, b.frame, b.x, b.y, b.rotation, b.xscale, b.yscale});
 }
 
 TEST(FrameCollision, AgreesWithThePlainRuleAcrossPlacements) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 
 class PlatformTest : public ::testing::Test {
  protected:

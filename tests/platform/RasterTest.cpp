@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "platform/collide.h"
 #include "platform/font.h"
 #include "tests/platform/PlatformFixture.h"
 

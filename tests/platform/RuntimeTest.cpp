@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/modules.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -218,9 +219,9 @@ TEST(Backend, ClockFollowsTheBackendAndModulesStartAndStop) {
   RandomIntBetween(0, 100);
   StartPlatformModules();
   EXPECT_EQ(RandomDoubleBetween(0, 1), fresh) << "modules start the generator in its fixed state";
-  // Where the audio module is linked in it opens the device; either way the
-  // exit step shuts the audio down, once.
-  EXPECT_LE(opens, 1);
+  // The start opens the audio device, whether or not the program plays a
+  // sound; the exit step shuts it down, once.
+  EXPECT_EQ(opens, 1);
   SetEndProgramThrows(true);
   EXPECT_THROW(EndProgram(0), TProgramExit);
   EXPECT_EQ(closes, 1);

@@ -17,11 +17,12 @@
 #include "globals/GameGlobals.h"
 #include "globals/TDelta.h"
 #include "platform/backend.h"
+#include "platform/headless/test_backend.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
 #include "shell/ProgramMain.h"
+#include "tests/support/CallDigest.h"
 
 namespace replay {
 
@@ -73,9 +74,10 @@ inline void HashCall(THash& h, const TRecordedCall& c) {
   h.Float(c.state.rotation);
   h.Float(c.x);
   h.Float(c.y);
-  h.Float(c.x2);
-  h.Float(c.y2);
-  h.Int(c.frame);
+  const TCallDigestFields d = CallDigestFields(c);
+  h.Float(d.pairA);
+  h.Float(d.pairB);
+  h.Int(d.number);
   h.Float(c.handleX);
   h.Float(c.handleY);
   h.Text(c.text);  // text, image source, sound or notice

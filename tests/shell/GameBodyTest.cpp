@@ -221,7 +221,7 @@ TEST_F(GameBodyTest, FlowForEachChoiceAndMapOutcome) {
       // Flag 0: not serious, the information icon.
       std::vector<int> flags;
       for (const TRecordedCall& call : tb->calls) {
-        if (call.kind == TRecordedCall::kNotice) flags.push_back(call.frame);
+        if (call.kind == TRecordedCall::kNotice) flags.push_back(call.serious);
       }
       EXPECT_EQ(flags, std::vector<int>(c.notices.size(), 0));
     }
@@ -325,7 +325,7 @@ TEST_F(GameBodyTest, FrameOrderAndTheFpsLine) {
   std::vector<TRecordedCall> game;
   bool open = false;
   for (const auto& c : tb->calls) {
-    if (c.kind == TRecordedCall::kOpen && c.x2 == 640) open = true;
+    if (c.kind == TRecordedCall::kOpen && c.width == 640) open = true;
     if (open) game.push_back(c);
   }
   // open, music, pointer hidden, then the frames; each frame's clear opens

@@ -12,8 +12,8 @@
 #include "globals/GameGlobals.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/headless/test_backend.h"
 #include "platform/stream.h"
-#include "platform/test_backend.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -55,19 +55,19 @@ inline std::string Rgb(const TDrawState& s) {
 inline std::string Describe(const TRecordedCall& c) {
   switch (c.kind) {
     case TRecordedCall::kOpen:
-      return "open " + Num(c.x2) + "x" + Num(c.y2) + " depth " + std::to_string(c.frame);
+      return "open " + Num(c.width) + "x" + Num(c.height) + " depth " + std::to_string(c.depth);
     case TRecordedCall::kClose:
       return "close";
     case TRecordedCall::kPresent:
-      return "present " + std::to_string(c.frame);
+      return "present " + std::to_string(c.sync);
     case TRecordedCall::kClear:
       return "clear " + std::to_string(c.clearRed) + "," + std::to_string(c.clearGreen) + "," +
              std::to_string(c.clearBlue);
     case TRecordedCall::kFillRect:
-      return "rect " + Num(c.x) + "," + Num(c.y) + " " + Num(c.x2) + "x" + Num(c.y2) + " " + Rgb(c.state);
+      return "rect " + Num(c.x) + "," + Num(c.y) + " " + Num(c.width) + "x" + Num(c.height) + " " + Rgb(c.state);
     case TRecordedCall::kLine:
-      return "line " + Num(c.x) + "," + Num(c.y) + "-" + Num(c.x2) + "," + Num(c.y2) + " last " +
-             std::to_string(c.frame) + " " + Rgb(c.state);
+      return "line " + Num(c.x) + "," + Num(c.y) + "-" + Num(c.endX) + "," + Num(c.endY) + " last " +
+             std::to_string(c.lastPixel) + " " + Rgb(c.state);
     case TRecordedCall::kImage:
       return "image " + c.text + " frame " + std::to_string(c.frame) + " at " + Num(c.x) + "," + Num(c.y);
     case TRecordedCall::kText:
@@ -77,7 +77,7 @@ inline std::string Describe(const TRecordedCall& c) {
     case TRecordedCall::kNotice:
       return "notice " + c.text;
     case TRecordedCall::kPointer:
-      return std::string("pointer ") + (c.frame ? "shown" : "hidden");
+      return std::string("pointer ") + (c.visible ? "shown" : "hidden");
   }
   return "?";
 }

@@ -30,10 +30,10 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
+#include "platform/headless/test_backend.h"
 #include "platform/input.h"
 #include "platform/stream.h"
 #include "platform/system.h"
-#include "platform/test_backend.h"
 #include "shell/ProgramMain.h"
 #include "world/TWorldMap.h"
 

@@ -18,12 +18,12 @@
 #include "level/TVOTile.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
+#include "platform/headless/test_backend.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/list.h"
 #include "platform/stream.h"
 #include "platform/system.h"
-#include "platform/test_backend.h"
 #include "tests/world/WorldBuilders.h"
 
 namespace actor_test {

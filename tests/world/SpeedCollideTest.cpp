@@ -12,40 +12,14 @@
 #include <random>
 
 #include "assets/EmbeddedAssets.h"
+#include "platform/collide.h"
+#include "tests/support/PlainCollision.h"
 
 using namespace worldtest;
 
 namespace {
 
-struct TPlacedFrame {
-  TImageRef image;
-  int frame;
-  double x, y, rotation;
-};
-
-bool SolidUnder(const TPlacedFrame& p, int X, int Y) {
-  double deg = std::fmod(p.rotation, 360.0);
-  if (deg < 0) deg += 360;
-  double c, s;
-  if (deg == 0) { c = 1; s = 0; }
-  else if (deg == 90) { c = 0; s = 1; }
-  else if (deg == 180) { c = -1; s = 0; }
-  else if (deg == 270) { c = 0; s = -1; }
-  else { c = std::cos(deg * M_PI / 180); s = std::sin(deg * M_PI / 180); }
-  const double dx = X + 0.5 - p.x, dy = Y + 0.5 - p.y;
-  const double u = c * dx + s * dy + p.image->handleX, v = -s * dx + c * dy + p.image->handleY;
-  if (u < 0 || v < 0 || u >= p.image->width || v >= p.image->height) return false;
-  return p.image->Alpha(p.frame, static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v))) >= 128;
-}
-
-int PlainCollide(const TPlacedFrame& a, const TPlacedFrame& b) {
-  // Both frames lie within 48 pixels of the first one's point.
-  const int cx = static_cast<int>(std::floor(a.x)), cy = static_cast<int>(std::floor(a.y));
-  for (int Y = cy - 48; Y < cy + 48; ++Y)
-    for (int X = cx - 48; X < cx + 48; ++X)
-      if (SolidUnder(a, X, Y) && SolidUnder(b, X, Y)) return 1;
-  return 0;
-}
+using TPlacedFrame = TPlainPlacement;
 
 int Collide(const TPlacedFrame& a, const TPlacedFrame& b) {
   return ImageFramesCollide(a.image, static_cast<float>(a.x), static_cast<float>(a.y), a.frame,

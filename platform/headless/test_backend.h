@@ -1,6 +1,9 @@
-// The headless test backend: records every call with the drawing state in
-// force, plays scripted input frame by frame, runs on a manual clock, records
-// sounds and notices, and can rasterise what was drawn into an RGBA buffer.
+// The headless test backend. Implements: a record of every call with the
+// drawing state in force, scripted input frame by frame, a manual clock,
+// sounds and notices recorded, and on request what was drawn rasterised
+// into an RGBA buffer (raster.h). Leaves out: an audio device (plays are
+// recorded, never mixed), event pumping (input comes from the script), and
+// the display flags.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +13,22 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/raster.h"
+#include "platform/modules.h"
+#include "platform/headless/raster.h"
 
 struct TRecordedCall {
   enum Kind { kOpen, kClose, kPresent, kClear, kFillRect, kLine, kImage, kText, kSound, kNotice, kPointer };
   Kind kind;
   TDrawState state;          // state in force (draw calls)
-  float x = 0, y = 0;        // position; rect/line: first corner / start
-  float x2 = 0, y2 = 0;      // rect: width/height; line: end; open: width/height
-  int frame = 0;             // image frame; line: lastPixel; open: depth; present: sync; pointer: visible
+  float x = 0, y = 0;              // rect: top-left; line: start; image, text: position
+  float width = 0, height = 0;     // rect, open: size
+  float endX = 0, endY = 0;        // line: end
+  int lastPixel = 0;               // line: the end pixel drawn too
+  int frame = 0;                   // image: frame
+  int depth = 0;                   // open
+  int sync = 0;                    // present
+  bool visible = false;            // pointer
+  int serious = 0;                 // notice
   float handleX = 0, handleY = 0;  // image handle at the time of drawing
   const TImage* image = nullptr;
   std::string text;          // text, sound name, notice text, image source
@@ -97,5 +107,6 @@ class TTestBackend : public TBackend {
   int cadenceFrames_ = 0;
 };
 
-// Installs a fresh test backend (after ShutdownPlatform) and returns it.
+// Installs a fresh test backend (after ShutdownPlatform) and starts the
+// platform's modules over it; returns it.
 TTestBackend* InstallTestBackend();

@@ -1,6 +1,6 @@
 // The headless test backend: a record of every call with the drawing state
 // in force, a manual clock, scripted input, and optional rasterising.
-#include "platform/test_backend.h"
+#include "platform/headless/test_backend.h"
 
 #include <cmath>
 #include <utility>
@@ -64,9 +64,9 @@ bool TTestBackend::OpenDisplay(int width, int height, int depth, int hertz, int 
   if (rasterise) canvas.Resize(width, height);
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kOpen, CurrentDrawState());
-    call.x2 = static_cast<float>(width);
-    call.y2 = static_cast<float>(height);
-    call.frame = depth;
+    call.width = static_cast<float>(width);
+    call.height = static_cast<float>(height);
+    call.depth = depth;
     call.text = caption;
     calls.push_back(std::move(call));
   }
@@ -89,7 +89,7 @@ void TTestBackend::Present(int sync) {
   }
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kPresent, CurrentDrawState());
-    call.frame = sync;
+    call.sync = sync;
     calls.push_back(std::move(call));
   }
   if (onPresent) onPresent(*this, presentCount);
@@ -118,8 +118,8 @@ void TTestBackend::FillRect(const TDrawState& state, float x, float y, float wid
     TRecordedCall call = Call(TRecordedCall::kFillRect, state);
     call.x = x;
     call.y = y;
-    call.x2 = width;
-    call.y2 = height;
+    call.width = width;
+    call.height = height;
     calls.push_back(std::move(call));
   }
 }
@@ -133,9 +133,9 @@ void TTestBackend::DrawLine(const TDrawState& state, float x1, float y1, float x
     TRecordedCall call = Call(TRecordedCall::kLine, state);
     call.x = x1;
     call.y = y1;
-    call.x2 = x2;
-    call.y2 = y2;
-    call.frame = lastPixel;
+    call.endX = x2;
+    call.endY = y2;
+    call.lastPixel = lastPixel;
     calls.push_back(std::move(call));
   }
 }
@@ -176,7 +176,7 @@ void TTestBackend::SetPointerVisible(bool visible) {
   pointerVisible = visible;
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kPointer, CurrentDrawState());
-    call.frame = visible ? 1 : 0;
+    call.visible = visible;
     calls.push_back(std::move(call));
   }
 }
@@ -196,7 +196,7 @@ void TTestBackend::ShowNotice(const std::string& caption, const std::string& tex
   if (recordCalls) {
     TRecordedCall call = Call(TRecordedCall::kNotice, CurrentDrawState());
     call.text = text;
-    call.frame = serious;
+    call.serious = serious;
     calls.push_back(std::move(call));
   }
 }

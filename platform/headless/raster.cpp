@@ -1,7 +1,7 @@
 // The software rasteriser. Shapes, frames and text all go through one pixel
 // rule (TFrameTransform: pixel centres mapped back into the source) and one
 // blend step, so the test backend shows what the real renderer shows.
-#include "platform/raster.h"
+#include "platform/headless/raster.h"
 
 #include "platform/line_walk.h"
 
@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/font.h"
+#include "platform/frame_transform.h"
 
 namespace {
 
