@@ -1,12 +1,7 @@
 // A map's dimensions: plain stores.
 #include "level/TVOMapDimensions.h"
 
-namespace {
-// int32 product that wraps instead of overflowing.
-int32_t WrappingProduct(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * b));
-}
-}  // namespace
+#include "platform/runtime.h"
 
 int32_t TVOMapDimensions::SetTileHeight(int32_t n) {
   tileheight = n;

@@ -51,6 +51,18 @@ inline int TextLength(const std::string& text) { return static_cast<int>(text.si
 // saturate instead of being undefined.
 int32_t TruncateToInt(double value);
 
+// int32 arithmetic that wraps as a 32-bit count instead of overflowing
+// (undefined in C++): the clock wraps, and sums of any set-up wrap with it.
+inline int32_t WrappingSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrappingDifference(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrappingProduct(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 // Ends the program: runs the platform's exit steps (audio shut down, display
 // closed) and ends the process with the given exit code. Never returns.
 [[noreturn]] void EndProgram(int exitCode = 0);

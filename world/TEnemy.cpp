@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/collide.h"
 #include "platform/graphics.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 #include "world/TCollision.h"
 #include "world/TTileBlocking.h"
@@ -19,11 +20,6 @@
 #include "world/WideSums.h"
 
 namespace {
-
-// Clock sums, and the frame sums of any set-up, wrap like the 32-bit clock.
-inline int32_t WrappingSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // Without a sheet the bug has no cell: its box shrinks to its centre.
 double CellWidth(const TVOEnemyTilesetRef& sheet) { return sheet ? static_cast<double>(sheet->tilewidth) : 0.0; }

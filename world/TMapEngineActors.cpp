@@ -4,6 +4,7 @@
 #include "level/TVOTile.h"
 #include "level/TVOTileset.h"
 #include "platform/audio.h"
+#include "platform/runtime.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"
 #include "world/TMapEngine.h"
@@ -136,9 +137,8 @@ int32_t TMapEngine::AddBugEnemy(int32_t firstFrame, int32_t lastFrame, int32_t f
   e->StillFrame = firstFrame;
   e->CurAnimFrame = firstFrame;
   // Sums and products of the arguments wrap as 32-bit numbers, whatever they are.
-  e->StartAnimFrame = static_cast<int32_t>(static_cast<uint32_t>(firstFrame) + 1u);
-  e->TotalAnimFrames =
-      static_cast<int32_t>(static_cast<uint32_t>(lastFrame) - static_cast<uint32_t>(firstFrame) + 1u);
+  e->StartAnimFrame = WrappingSum(firstFrame, 1);
+  e->TotalAnimFrames = WrappingSum(WrappingDifference(lastFrame, firstFrame), 1);
   e->SetFrameDelayDefault(frameDelay);
   e->intMapPosX = x;
   e->intMapPosY = y;
@@ -151,7 +151,7 @@ int32_t TMapEngine::AddBugEnemy(int32_t firstFrame, int32_t lastFrame, int32_t f
   e->spitdamage = spitDamage;
   e->spitspeed = TruncateToInt(spitSpeed);
   e->spitlife = spitLife;
-  e->spitdelayinterval = static_cast<int32_t>(static_cast<uint32_t>(spitDelay) * 1000u);
+  e->spitdelayinterval = WrappingProduct(spitDelay, 1000);
   objEnemyList->AddLast(e);
   return 0;
 }

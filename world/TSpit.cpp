@@ -7,15 +7,12 @@
 #include "globals/TDelta.h"
 #include "platform/collide.h"
 #include "platform/graphics.h"
+#include "platform/runtime.h"
 #include "platform/system.h"
 #include "world/TCollision.h"
 #include "world/WideSums.h"
 
 namespace {
-
-inline int32_t WrappingSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 inline bool CanTest(const TImageRef& image, int32_t frame) { return image && image->HasFrame(frame); }
 
@@ -41,7 +38,7 @@ std::shared_ptr<TSpit> TSpit::Create(int32_t id, float newX, float newY, float m
   spit->rotation = newRotation;
   spit->speed = newSpeed;
   spit->damage = newDamage;
-  spit->durationinterval = static_cast<int32_t>(static_cast<uint32_t>(lifetime) * 1000u);
+  spit->durationinterval = WrappingProduct(lifetime, 1000);
   spit->durationlife = MillisecondClock();
   spit->SetSpeed();
   return spit;
