@@ -42,6 +42,7 @@
 #include "platform/stream.h"
 #include "shell/ProgramMain.h"
 #include "tests/support/CallDigest.h"
+#include "tests/support/FileBuilders.h"
 #include "world/TEnemy.h"
 #include "world/TMapEngine.h"
 #include "world/TWorldMap.h"
@@ -68,18 +69,6 @@ double Percentile(std::vector<int64_t> v, double p) {
 }
 
 // ------------------------------------------------------------ map building
-
-void PutInt(std::vector<unsigned char>& out, int32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
-}
-void PutShort(std::vector<unsigned char>& out, uint16_t v) {
-  out.push_back(static_cast<unsigned char>(v & 0xFF));
-  out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void PutText(std::vector<unsigned char>& out, const std::string& s) {
-  PutInt(out, static_cast<int32_t>(s.size()));
-  for (char ch : s) out.push_back(static_cast<unsigned char>(ch));
-}
 
 struct TMapTile {
   uint16_t listindex, imgvalue, imgindex;
@@ -111,21 +100,11 @@ std::vector<TMapTile> ShippedTiles(int* columns, int* rows) {
 std::vector<unsigned char> BuildRepeatedMap(int copies) {
   int columns = 0, rows = 0;
   const std::vector<TMapTile> tiles = ShippedTiles(&columns, &rows);
-  std::vector<unsigned char> out;
-  for (char ch : {'W', 'D', 'F'}) out.push_back(static_cast<unsigned char>(ch));
-  PutText(out, "1.0.2");
-  PutText(out, "Repeated town");
-  PutInt(out, rows * copies);
-  PutInt(out, columns * copies);
-  PutShort(out, 32);
-  PutShort(out, 32);
-  out.push_back(2);
-  PutInt(out, 1);
-  PutText(out, "");
-  PutShort(out, 0);
-  PutShort(out, 32);
-  PutShort(out, 32);
-  PutInt(out, static_cast<int32_t>(tiles.size()) * copies * copies);
+  robust::ByteWriter out;
+  robust::WdfIdentification(out);
+  robust::WdfHeader(out, "Repeated town", rows * copies, columns * copies, 32, 32, 2, 1);
+  robust::WdfTileset(out, "", 0, 32, 32);
+  out.I32(static_cast<int32_t>(tiles.size()) * copies * copies);
   for (int layer = 0; layer < 256; ++layer) {
     bool any = false;
     for (const TMapTile& t : tiles) any = any || t.zorder == layer;
@@ -134,19 +113,14 @@ std::vector<unsigned char> BuildRepeatedMap(int copies) {
       for (int cx = 0; cx < copies; ++cx) {
         for (const TMapTile& t : tiles) {
           if (t.zorder != layer) continue;
-          PutShort(out, t.listindex);
-          PutShort(out, t.imgvalue);
-          PutShort(out, t.imgindex);
-          PutInt(out, t.x + cx * columns * 32);
-          PutInt(out, t.y + cy * rows * 32);
-          PutShort(out, t.w);
-          PutShort(out, t.h);
-          for (uint8_t b : {t.zorder, t.passable, t.collectable, t.moveable, t.destroyable}) out.push_back(b);
+          robust::WdfTileRecord(out, {t.listindex, t.imgvalue, t.imgindex, t.x + cx * columns * 32,
+                                      t.y + cy * rows * 32, t.w, t.h, t.zorder, t.passable, t.collectable,
+                                      t.moveable, t.destroyable});
         }
       }
     }
   }
-  return out;
+  return out.bytes;
 }
 
 // Spawn points (in the bug's own terms: it first shows at twice them) of

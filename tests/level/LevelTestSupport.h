@@ -1,6 +1,7 @@
 // Shared pieces of the level tests: a fixture that starts each test with an
-// empty embedded-file registry, a tiny writer of map files, a tiny PNG
-// writer, and registration of test-made bytes under fresh names.
+// empty embedded-file registry, a chained map-file writer and a PNG maker
+// over the shared file builders (tests/support/FileBuilders.h), and
+// registration of test-made bytes under fresh names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,56 +18,45 @@
 #include "level/TVOLevel.h"
 #include "level/TVOTile.h"
 #include "platform/stream.h"
+#include "tests/support/FileBuilders.h"
 
 namespace leveltest {
 
-using Bytes = std::vector<unsigned char>;
+using robust::Bytes;
 
-// Little-endian fields of the map format.
-class WdfWriter {
+// The level tests' chained map-file writer: the shared writer's fields under
+// the names these tests use, and a header and tile records with the values
+// they share.
+class WdfWriter : public robust::ByteWriter {
  public:
-  Bytes bytes;
-
-  WdfWriter& Byte(int v) {
-    bytes.push_back(static_cast<unsigned char>(v & 0xFF));
-    return *this;
-  }
-  WdfWriter& Short(int v) { return Byte(v).Byte(v >> 8); }
-  WdfWriter& Int(int64_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) Byte(static_cast<int>(u >> (8 * i)));
-    return *this;
-  }
-  WdfWriter& Raw(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  WdfWriter& Text(const std::string& s) { return Int(static_cast<int64_t>(s.size())).Raw(s); }
+  WdfWriter& Byte(int v) { return Chain(U8(v)); }
+  WdfWriter& Short(int v) { return Chain(U16(v)); }
+  WdfWriter& Int(int64_t v) { return Chain(I32(v)); }
+  WdfWriter& Raw(const std::string& s) { return Chain(ByteWriter::Raw(s)); }
+  WdfWriter& Text(const std::string& s) { return Chain(ByteWriter::Text(s)); }
   // Overwrites an int32 already written (a count known only at the end).
-  WdfWriter& PatchInt(size_t at, int64_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<unsigned char>(u >> (8 * i));
-    return *this;
-  }
+  WdfWriter& PatchInt(size_t at, int64_t v) { return Chain(PatchI32(at, v)); }
   size_t Size() const { return bytes.size(); }
 
   // Identification and a header naming `layers` layers and one tileset
   // ("sheet.png", index 7, 16 wide, 24 high) unless told otherwise.
   WdfWriter& Header(int layers = 2, int tilesets = 1) {
-    Raw("WDF").Text("1.0.2").Text("Test Map");
-    Int(3).Int(4).Short(32).Short(32).Byte(layers);
-    Int(tilesets);
-    for (int i = 0; i < tilesets; ++i) Text("sheet.png").Short(7 + i).Short(16).Short(24);
+    robust::WdfIdentification(*this);
+    robust::WdfHeader(*this, "Test Map", 3, 4, 32, 32, layers, tilesets);
+    for (int i = 0; i < tilesets; ++i) robust::WdfTileset(*this, "sheet.png", 7 + i, 16, 24);
     return *this;
   }
   // One 23-byte tile record, value before frame as the file has them.
   WdfWriter& Tile(int listindex, int value, int frame, int32_t x, int32_t y, int w, int h, int zorder,
                   int passable = 0, int collectable = 0, int moveable = 0, int destroyable = 0) {
-    Short(listindex).Short(value).Short(frame).Int(x).Int(y).Short(w).Short(h);
-    return Byte(zorder).Byte(passable).Byte(collectable).Byte(moveable).Byte(destroyable);
+    return Chain(robust::WdfTileRecord(
+        *this, {listindex, value, frame, x, y, w, h, zorder, passable, collectable, moveable, destroyable}));
   }
   // A 32 by 32 tile at a position derived from n, on the given layer.
   WdfWriter& NumberedTile(int n, int zorder) { return Tile(0, n, n + 1, 32 * n, 64 * n, 32, 32, zorder, n & 1); }
+
+ private:
+  WdfWriter& Chain(ByteWriter&) { return *this; }
 };
 
 // A PNG of the given size, every pixel opaque, colour from its position.
@@ -81,31 +71,8 @@ inline Bytes MakePNG(int width, int height) {
       raw.push_back(0xFF);
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  Bytes packed(packedSize);
-  compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
-  packed.resize(packedSize);
-
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto be32 = [&png](uint32_t v) {
-    for (int i = 3; i >= 0; --i) png.push_back(static_cast<unsigned char>(v >> (8 * i)));
-  };
-  auto chunk = [&](const char* type, const Bytes& data) {
-    be32(static_cast<uint32_t>(data.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    be32(static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-  };
-  Bytes ihdr;
-  for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-    for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<unsigned char>(v >> (8 * i)));
-  }
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
-  chunk("IHDR", ihdr);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return png;
+  return robust::PngOfScanlines(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, 6, 0, raw,
+                                Z_DEFAULT_COMPRESSION);
 }
 
 // Registers bytes as an embedded file under a name no other call uses and

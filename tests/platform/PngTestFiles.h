@@ -2,12 +2,14 @@
 #pragma once
 
 #include <png.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "tests/support/FileBuilders.h"
 
 // Encodes pixels in a libpng simplified format (PNG_FORMAT_RGBA, ...).
 inline std::vector<unsigned char> EncodePng(int width, int height, uint32_t format, const void* pixels,
@@ -30,15 +32,13 @@ inline std::vector<unsigned char> EncodeRgba(int width, int height, const std::v
   return EncodePng(width, height, PNG_FORMAT_RGBA, rgba.data());
 }
 
-// Rewrites the size in the header chunk, with a valid checksum.
+// Rewrites the size in the header chunk, with a valid checksum; the other
+// header fields stay as they were.
 inline void PatchPngSize(std::vector<unsigned char>* png, uint32_t width, uint32_t height) {
-  unsigned char* p = png->data();
-  for (int i = 0; i < 4; ++i) {
-    p[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
-    p[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
-  }
-  uLong crc = crc32(0, p + 12, 17);
-  for (int i = 0; i < 4; ++i) p[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  robust::ByteWriter fields;
+  fields.U32BE(width).U32BE(height).Raw(robust::Bytes(png->begin() + 24, png->begin() + 29));
+  const robust::Bytes chunk = robust::PngChunk("IHDR", fields.bytes);
+  std::copy(chunk.begin(), chunk.end(), png->begin() + 8);
 }
 
 // Keeps test files alive for the whole run (the registry does not copy).

@@ -1,7 +1,8 @@
-// Byte builders for the small map, picture and sound files that the
-// damaged-file tests and the fuzz seed generator make for themselves:
-// little-endian fields and texts of the map format, PNG chunks with their
-// CRC, RIFF/WAVE files with any header values.
+// Byte builders for the small map, picture and sound files that the tests
+// and the fuzz seed generator make for themselves: little-endian fields and
+// texts of the map format, its records, PNG chunks with their CRC, RIFF/WAVE
+// files with any header values. Every test that writes such a file writes
+// its bytes through these.
 #pragma once
 
 #include <zlib.h>
@@ -44,6 +45,13 @@ class ByteWriter {
   }
   // A text of the map format: int32 count, then the characters.
   ByteWriter& Text(const std::string& s) { return I32(static_cast<int64_t>(s.size())).Raw(s); }
+  // Overwrites an int32 already written (a count known only at the end).
+  ByteWriter& PatchI32(size_t at, int64_t v) {
+    ByteWriter field;
+    field.I32(v);
+    for (size_t i = 0; i < field.bytes.size(); ++i) bytes.at(at + i) = field.bytes[i];
+    return *this;
+  }
 };
 
 // ---------------------------------------------------------------- map files
@@ -55,8 +63,9 @@ struct WdfTile {
   int zorder = 0, passable = 0, collectable = 0, moveable = 0, destroyable = 0;
 };
 
-inline ByteWriter& WdfIdentification(ByteWriter& w, const std::string& version = "1.0.2") {
-  return w.Raw("WDF").Text(version);
+inline ByteWriter& WdfIdentification(ByteWriter& w, const std::string& version = "1.0.2",
+                                     const std::string& magic = "WDF") {
+  return w.Raw(magic).Text(version);
 }
 
 inline ByteWriter& WdfHeader(ByteWriter& w, const std::string& name, int32_t height, int32_t width, int tileHeight,
@@ -127,10 +136,10 @@ inline Bytes PngIHDR(uint32_t width, uint32_t height, int depth, int colorType, 
   return PngChunk("IHDR", w.bytes);
 }
 
-inline Bytes ZlibCompress(const Bytes& raw) {
+inline Bytes ZlibCompress(const Bytes& raw, int level = 9) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   Bytes out(size);
-  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level);
   out.resize(size);
   return out;
 }
@@ -173,9 +182,10 @@ inline Bytes PngScanlines(uint32_t width, uint32_t height, int depth, int colorT
   return raw;
 }
 
-// A complete PNG of the given format (palette pictures get a full palette
-// and a tRNS chunk).
-inline Bytes PngFile(uint32_t width, uint32_t height, int depth = 8, int colorType = 6, int interlace = 0, int seed = 1) {
+// A complete PNG of the given format holding the given scanlines, packed at
+// the given zlib level (palette pictures get a full palette and a tRNS chunk).
+inline Bytes PngOfScanlines(uint32_t width, uint32_t height, int depth, int colorType, int interlace,
+                            const Bytes& scanlines, int level = 9) {
   ByteWriter w;
   w.Raw(PngSignature()).Raw(PngIHDR(width, height, depth, colorType, interlace));
   if (colorType == 3) {
@@ -188,9 +198,15 @@ inline Bytes PngFile(uint32_t width, uint32_t height, int depth = 8, int colorTy
     }
     w.Raw(PngChunk("PLTE", palette)).Raw(PngChunk("tRNS", alpha));
   }
-  w.Raw(PngChunk("IDAT", ZlibCompress(PngScanlines(width, height, depth, colorType, interlace, seed))));
+  w.Raw(PngChunk("IDAT", ZlibCompress(scanlines, level)));
   w.Raw(PngChunk("IEND", {}));
   return w.bytes;
+}
+
+// A complete PNG of the given format, samples from a fixed pattern.
+inline Bytes PngFile(uint32_t width, uint32_t height, int depth = 8, int colorType = 6, int interlace = 0, int seed = 1) {
+  return PngOfScanlines(width, height, depth, colorType, interlace,
+                        PngScanlines(width, height, depth, colorType, interlace, seed));
 }
 
 // ------------------------------------------------------------------- WAV

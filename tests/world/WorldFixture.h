@@ -1,7 +1,7 @@
 // Shared set-up for the engine and world tests: a fresh test backend with an
 // open 640x480 display, fresh game globals with the screen centre set, and
-// small builders for tilesets, sounds and map files (tiles and sheets:
-// WorldBuilders.h).
+// small builders for tilesets, sounds and map files (their bytes:
+// tests/support/FileBuilders.h; tiles and sheets: WorldBuilders.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include "platform/list.h"
 #include "platform/stream.h"
 #include "platform/system.h"
+#include "tests/support/FileBuilders.h"
 #include "tests/world/WorldBuilders.h"
 #include "world/TEnemy.h"
 #include "world/TLifeMeter.h"
@@ -104,19 +105,7 @@ std::vector<std::shared_ptr<T>> ElementsOf(const TListRef& list) {
   return out;
 }
 
-// Little-endian byte builder for map files and sounds.
-struct Bytes {
-  std::vector<unsigned char> data;
-  Bytes& U8(unsigned v) { data.push_back(static_cast<unsigned char>(v)); return *this; }
-  Bytes& U16(unsigned v) { U8(v & 0xFF); return U8((v >> 8) & 0xFF); }
-  Bytes& I32(int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) U8((u >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& Raw(const std::string& s) { data.insert(data.end(), s.begin(), s.end()); return *this; }
-  Bytes& Text(const std::string& s) { I32(static_cast<int32_t>(s.size())); return Raw(s); }
-};
+using robust::Bytes;
 
 struct MapTile {
   uint16_t listindex, value, frame;
@@ -129,26 +118,34 @@ struct MapTile {
 inline Bytes MapFile(int width, int height, int layers, const std::vector<int>& tilesetIndexes,
                      const std::vector<MapTile>& tiles, const std::string& magic = "WDF",
                      const std::string& version = "1.0.2") {
-  Bytes b;
-  b.Raw(magic).Text(version).Text("Test Map").I32(height).I32(width).U16(32).U16(32).U8(layers);
-  b.I32(static_cast<int32_t>(tilesetIndexes.size()));
-  for (int index : tilesetIndexes) b.Text("").U16(index).U16(32).U16(32);
-  b.I32(static_cast<int32_t>(tiles.size()));
+  robust::ByteWriter w;
+  robust::WdfIdentification(w, version, magic);
+  robust::WdfHeader(w, "Test Map", height, width, 32, 32, layers, static_cast<int64_t>(tilesetIndexes.size()));
+  for (int index : tilesetIndexes) robust::WdfTileset(w, "", index, 32, 32);
+  w.I32(static_cast<int64_t>(tiles.size()));
   for (const auto& t : tiles) {
-    b.U16(t.listindex).U16(t.value).U16(t.frame).I32(t.x).I32(t.y).U16(t.w).U16(t.h);
-    b.U8(t.layer).U8(t.passable).U8(0).U8(0).U8(0);
+    robust::WdfTile record;
+    record.listindex = t.listindex;
+    record.value = t.value;
+    record.frame = t.frame;
+    record.x = t.x;
+    record.y = t.y;
+    record.w = t.w;
+    record.h = t.h;
+    record.zorder = t.layer;
+    record.passable = t.passable;
+    robust::WdfTileRecord(w, record);
   }
-  return b;
+  return w.bytes;
 }
 
-// A tiny 8-bit mono PCM sound.
+// A tiny 8-bit mono PCM sound of 64 samples at 8000 Hz.
 inline Bytes WavFile() {
-  const int samples = 64;
-  Bytes b;
-  b.Raw("RIFF").I32(36 + samples).Raw("WAVE").Raw("fmt ").I32(16).U16(1).U16(1).I32(8000).I32(8000).U16(1).U16(8);
-  b.Raw("data").I32(samples);
-  for (int i = 0; i < samples; ++i) b.U8(128 + (i % 2 ? 20 : -20));
-  return b;
+  robust::WavFormat format;
+  format.rate = 8000;
+  Bytes samples;
+  for (int i = 0; i < 64; ++i) samples.push_back(static_cast<unsigned char>(128 + (i % 2 ? 20 : -20)));
+  return robust::WavFile(format, samples);
 }
 
 class WorldTest : public ::testing::Test {
@@ -176,7 +173,7 @@ class WorldTest : public ::testing::Test {
 
   // Registers bytes under a name for the rest of the test; returns the "incbin::" path.
   std::string Embed(const std::string& name, Bytes bytes) {
-    files_.push_back(std::move(bytes.data));
+    files_.push_back(std::move(bytes));
     const auto& d = files_.back();
     RegisterEmbeddedFile(name, d.data(), d.size());
     return "incbin::" + name;
